@@ -1,0 +1,159 @@
+// The abstract base of every tool: one-call form rows with a uniform look,
+// typed access to the entered values, the report area, dialogs, the tool
+// header, and the guarded call of run() that turns failures into dialogs.
+//
+// A tool derives from BaseTool, sets the class attributes it needs and
+// supplies build_ui() and run():
+//
+//   class BeamFootprintTool : public corvalen::BaseTool {
+//    public:
+//     static constexpr const char* NAME = "Beam Footprint Size";
+//     static constexpr const char* CATEGORY = "MBES Calculators";
+//     using BaseTool::BaseTool;
+//     void build_ui() override;
+//     void run() override;
+//   };
+//
+// Tools are made with BaseTool::create<T>(panel, theme), which draws the
+// header and then calls build_ui().
+#pragma once
+
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/desktop.h"
+#include "core/export.h"
+#include "core/theme.h"
+#include "core/value_error.h"
+#include "core/value_holder.h"
+#include "widgets/ui.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace corvalen {
+
+// The five class attributes of a tool class, readable without an instance.
+struct ToolAttributes {
+  std::string NAME;
+  std::string CATEGORY;
+  std::string DESCRIPTION;
+  std::string VERSION;
+  std::string AUTHOR;
+
+  template <class T>
+  static ToolAttributes of() {
+    return {T::NAME, T::CATEGORY, T::DESCRIPTION, T::VERSION, T::AUTHOR};
+  }
+};
+
+class CORVALEN_API BaseTool {
+ public:
+  static constexpr const char* NAME = "Unnamed Tool";
+  static constexpr const char* CATEGORY = "Utilities";
+  static constexpr const char* DESCRIPTION = "";
+  static constexpr const char* VERSION = "1.0";
+  static constexpr const char* AUTHOR = "";
+
+  // The reserved _widgets key of the report area.
+  static constexpr const char* OUTPUT_KEY = "_output";
+
+  BaseTool(QWidget* frame, Theme theme);
+  virtual ~BaseTool();
+  BaseTool(const BaseTool&) = delete;
+  BaseTool& operator=(const BaseTool&) = delete;
+
+  // Makes a tool of class T on the panel: header first, then build_ui().
+  // Failures of either propagate to the caller.
+  template <class T>
+  static std::unique_ptr<T> create(QWidget* frame, const Theme& theme) {
+    static_assert(std::is_base_of_v<BaseTool, T>, "tools derive from BaseTool");
+    auto tool = std::make_unique<T>(frame, theme);
+    tool->attributes_ = ToolAttributes::of<T>();
+    tool->_build_header();
+    tool->build_ui();
+    return tool;
+  }
+
+  // Supplied by each tool. The base versions fail (not with a value error).
+  virtual void build_ui();
+  virtual void run();
+
+  // ---- Form rows, stacked at the bottom of frame ----
+  QLineEdit* add_input(const std::string& key, std::string_view label, std::string_view default_value = {},
+                       std::string_view unit = {}, std::string_view tooltip = {}, int width = 18);
+  QComboBox* add_dropdown(const std::string& key, std::string_view label,
+                          const std::vector<std::string>& options,
+                          std::optional<std::string> default_value = std::nullopt);
+  QCheckBox* add_checkbox(const std::string& key, std::string_view label, bool default_value = false);
+  void add_separator(std::string_view text = {});
+  QPushButton* add_run_button(std::string_view label = "Calculate");
+  QPlainTextEdit* add_output_area(int height = 12);
+  QLineEdit* add_file_picker(const std::string& key, std::string_view label, const FileTypes& filetypes = {});
+
+  // ---- Reading values ----
+  std::string get(const std::string& key) const;
+  double get_float(const std::string& key) const;
+  long long get_int(const std::string& key) const;
+  bool get_bool(const std::string& key) const;
+
+  // ---- The report area (each does nothing when the tool has none) ----
+  void set_result(std::string_view text);
+  void append_result(std::string_view text);
+  void clear_result();
+  // The report area's text (empty when there is none).
+  std::string result_text() const;
+
+  // ---- Dialogs ----
+  void show_error(std::string_view message);
+  void show_info(std::string_view message);
+
+  void _build_header();
+  void _safe_run();
+
+  // ---- For tools that build their own rows ----
+  // Registers a holder (and optionally its widget) under key, replacing any
+  // earlier holder and widget of that key.
+  void register_var(const std::string& key, Holder holder, QWidget* widget = nullptr);
+  // An Accent.TButton whose press calls _safe_run (an action button).
+  QPushButton* make_action_button(std::string_view text);
+  // Places w at the bottom of frame (or before `before`) with margins.
+  QWidget* place(QWidget* w, ui::Pad pad, ui::Anchor anchor = ui::Anchor::West, QWidget* before = nullptr);
+  // The label of a form row: 24 characters wide, aligned left.
+  QLabel* make_row_label(std::string_view text);
+  // An entry `width` characters wide, bound to holder.
+  QLineEdit* make_entry(const Holder& holder, int width);
+  // A read-only drop-down 16 characters wide offering options, bound to holder.
+  QComboBox* make_dropdown(const Holder& holder, const std::vector<std::string>& options);
+
+  // The class attributes of this tool's class.
+  const ToolAttributes& attributes() const { return attributes_; }
+  const std::string& name() const { return attributes_.NAME; }
+
+  // The buttons wired to _safe_run, in the order made; the runner presses the first.
+  std::vector<QPushButton*> action_buttons() const;
+
+  QWidget* frame;
+  Theme theme;
+  std::map<std::string, Holder> _vars;
+  std::map<std::string, QWidget*> _widgets;
+
+ private:
+  const Holder& holder(const std::string& key) const;
+  QPlainTextEdit* output() const;
+
+  ToolAttributes attributes_ = ToolAttributes::of<BaseTool>();
+  std::vector<QPointer<QPushButton>> action_buttons_;
+};
+
+}  // namespace corvalen

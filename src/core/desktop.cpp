@@ -1,0 +1,136 @@
+#include "core/desktop.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+namespace corvalen {
+namespace {
+
+std::unique_ptr<Desktop>& current() {
+  static std::unique_ptr<Desktop> d = std::make_unique<Desktop>();
+  return d;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+Desktop::~Desktop() = default;
+
+void Desktop::show_error(QWidget* parent, const std::string& title, const std::string& message) {
+  QMessageBox::critical(parent, q(title), q(message));
+}
+
+void Desktop::show_info(QWidget* parent, const std::string& title, const std::string& message) {
+  QMessageBox::information(parent, q(title), q(message));
+}
+
+std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTypes& filetypes) {
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                                    q(qt_file_filter(filetypes)));
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+bool Desktop::open_url(const std::string& url) {
+  return QDesktopServices::openUrl(QUrl(q(url), QUrl::TolerantMode));
+}
+
+bool Desktop::start_detached(const std::string& program, const std::vector<std::string>& args,
+                             std::string& error) {
+  QStringList list;
+  for (const auto& a : args) list << q(a);
+  QProcess process;
+  process.setProgram(q(program));
+  process.setArguments(list);
+  if (!process.startDetached()) {
+    error = process.errorString().toStdString();
+    if (error.empty()) error = "could not start " + program;
+    return false;
+  }
+  return true;
+}
+
+bool Desktop::open_with_default_app(const std::string& path, std::string& error) {
+#if defined(Q_OS_WIN)
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)))) {
+    error = "no application is associated with this file type";
+    return false;
+  }
+  return true;
+#elif defined(Q_OS_MACOS)
+  return start_detached("open", {"-t", path}, error);
+#else
+  return start_detached("xdg-open", {path}, error);
+#endif
+}
+
+void RecordingDesktop::show_error(QWidget*, const std::string& title, const std::string& message) {
+  dialogs.push_back({true, title, message});
+}
+
+void RecordingDesktop::show_info(QWidget*, const std::string& title, const std::string& message) {
+  dialogs.push_back({false, title, message});
+}
+
+std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileTypes&) {
+  if (queued_picks.empty()) return std::nullopt;
+  std::string pick = queued_picks.front();
+  queued_picks.erase(queued_picks.begin());
+  return pick;
+}
+
+bool RecordingDesktop::open_url(const std::string& url) {
+  opened_urls.push_back(url);
+  return true;
+}
+
+bool RecordingDesktop::start_detached(const std::string& program, const std::vector<std::string>& args,
+                                      std::string& error) {
+  if (fail_starts) {
+    error = "cannot start " + program;
+    return false;
+  }
+  std::vector<std::string> call{program};
+  call.insert(call.end(), args.begin(), args.end());
+  started.push_back(std::move(call));
+  return true;
+}
+
+Desktop& desktop() { return *current(); }
+
+std::unique_ptr<Desktop> set_desktop(std::unique_ptr<Desktop> replacement) {
+  auto previous = std::move(current());
+  current() = replacement ? std::move(replacement) : std::make_unique<Desktop>();
+  return previous;
+}
+
+std::string qt_file_filter(const FileTypes& filetypes) {
+  FileTypes list = filetypes.empty() ? FileTypes{{"All files", "*.*"}} : filetypes;
+  std::string out;
+  for (const auto& [label, patterns] : list) {
+    if (!out.empty()) out += ";;";
+    std::string pats;
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+      std::size_t end = patterns.find(' ', start);
+      if (end == std::string::npos) end = patterns.size();
+      std::string p = patterns.substr(start, end - start);
+      if (!p.empty()) {
+        if (p == "*.*") p = "*";
+        if (!pats.empty()) pats += ' ';
+        pats += p;
+      }
+      start = end + 1;
+    }
+    out += label + " (" + pats + ")";
+  }
+  return out;
+}
+
+}  // namespace corvalen

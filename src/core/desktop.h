@@ -1,0 +1,79 @@
+// Everything that leaves the window: modal dialogs, the file-open dialog and
+// the desktop's default handlers for web addresses, mail links and files.
+// One replaceable presenter, so tests and the headless runner can capture
+// what a user would see instead of blocking on a modal dialog.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/export.h"
+
+class QWidget;
+
+namespace corvalen {
+
+// (filter label, space-separated patterns): {"HSX files", "*.hsx *.HSX"}.
+using FileTypes = std::vector<std::pair<std::string, std::string>>;
+
+class CORVALEN_API Desktop {
+ public:
+  virtual ~Desktop();
+
+  // Modal dialogs with one acknowledge button.
+  virtual void show_error(QWidget* parent, const std::string& title, const std::string& message);
+  virtual void show_info(QWidget* parent, const std::string& title, const std::string& message);
+
+  // The system's file-open dialog; nullopt when the user cancels.
+  virtual std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes);
+
+  // Opens a web address or mailto: link with the desktop's default handler.
+  virtual bool open_url(const std::string& url);
+
+  // Starts a program with an argument list (never through a shell), not
+  // waited for. On failure returns false and sets error.
+  virtual bool start_detached(const std::string& program, const std::vector<std::string>& args,
+                              std::string& error);
+
+  // Opens a file with the desktop's default application: the associated
+  // application on Windows, "open -t" (default text editor) on macOS,
+  // xdg-open elsewhere. On failure returns false and sets error.
+  virtual bool open_with_default_app(const std::string& path, std::string& error);
+};
+
+// A presenter that shows nothing and records everything: for tests and the
+// headless runner. File dialogs answer with the queued picks (cancel when none).
+class CORVALEN_API RecordingDesktop : public Desktop {
+ public:
+  struct Dialog {
+    bool error = false;
+    std::string title;
+    std::string message;
+  };
+  std::vector<Dialog> dialogs;
+  std::vector<std::string> opened_urls;
+  std::vector<std::vector<std::string>> started;  // program first, then its arguments
+  std::vector<std::string> queued_picks;
+  bool fail_starts = false;  // start_detached fails with "cannot start"
+
+  void show_error(QWidget* parent, const std::string& title, const std::string& message) override;
+  void show_info(QWidget* parent, const std::string& title, const std::string& message) override;
+  std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes) override;
+  bool open_url(const std::string& url) override;
+  bool start_detached(const std::string& program, const std::vector<std::string>& args,
+                      std::string& error) override;
+};
+
+// The presenter in use (a real desktop unless replaced).
+CORVALEN_API Desktop& desktop();
+// Replaces the presenter; returns the previous one. nullptr restores the default.
+CORVALEN_API std::unique_ptr<Desktop> set_desktop(std::unique_ptr<Desktop> replacement);
+
+// The Qt filter string of a file-type list: "HSX files (*.hsx *.HSX);;All files (*)".
+// "*.*" matches every file, as the user expects of "All files".
+CORVALEN_API std::string qt_file_filter(const FileTypes& filetypes);
+
+}  // namespace corvalen

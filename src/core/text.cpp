@@ -1,0 +1,304 @@
+#include "core/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace corvalen {
+
+bool is_space_code_point(char32_t cp) {
+  switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+namespace {
+
+// Length of the well-formed sequence starting at s[i], or 0 when the byte
+// does not start one. Follows the Unicode table of well-formed byte sequences.
+std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  const std::size_t left = s.size() - i;
+  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return k < left && b(i + k) >= lo && b(i + k) <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// Length of the maximal ill-formed prefix at s[i] that is replaced by a
+// single U+FFFD: the longest start of a well-formed sequence, at least 1.
+std::size_t ill_formed_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  const std::size_t left = s.size() - i;
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) need = 1;
+  else if (c == 0xE0) { need = 2; lo = 0xA0; }
+  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
+  else if (c == 0xED) { need = 2; hi = 0x9F; }
+  else if (c == 0xF0) { need = 3; lo = 0x90; }
+  else if (c >= 0xF1 && c <= 0xF3) need = 3;
+  else if (c == 0xF4) { need = 3; hi = 0x8F; }
+  else return 1;
+  std::size_t n = 1;
+  for (std::size_t k = 1; k <= need && k < left; ++k) {
+    const unsigned char x = b(i + k);
+    const bool ok = k == 1 ? (x >= lo && x <= hi) : (x >= 0x80 && x <= 0xBF);
+    if (!ok) break;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = valid_sequence_length(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string sanitize_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t n = valid_sequence_length(bytes, i);
+    if (n > 0) {
+      out.append(bytes.data() + i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += ill_formed_length(bytes, i);
+    }
+  }
+  return out;
+}
+
+char32_t next_code_point(std::string_view s, std::size_t& pos) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(pos);
+  if (c < 0x80) {
+    ++pos;
+    return c;
+  }
+  std::size_t n = valid_sequence_length(s, pos);
+  if (n == 0) {
+    ++pos;
+    return 0xFFFD;
+  }
+  char32_t cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(pos + k) & 0x3F);
+  pos += n;
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+namespace {
+
+// Length in bytes of a white-space code point starting at s[i], or 0.
+std::size_t space_length(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return is_space_code_point(c) ? 1 : 0;
+  if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3) return 0;  // fast reject
+  std::size_t p = i;
+  const char32_t cp = next_code_point(s, p);
+  return is_space_code_point(cp) ? p - i : 0;
+}
+
+// Length of the white-space code point that ends just before position end.
+std::size_t trailing_space_length(std::string_view s, std::size_t end) {
+  const unsigned char c = static_cast<unsigned char>(s[end - 1]);
+  if (c < 0x80) return is_space_code_point(c) ? 1 : 0;
+  for (std::size_t back = 2; back <= 3 && back <= end; ++back) {
+    const std::size_t n = space_length(s, end - back);
+    if (n == back) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    const std::size_t n = space_length(s, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  std::size_t end = s.size();
+  while (end > begin) {
+    const std::size_t n = trailing_space_length(s, end);
+    if (n == 0) break;
+    end -= n;
+  }
+  return s.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_whitespace(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t n;
+    while (i < s.size() && (n = space_length(s, i)) > 0) i += n;
+    if (i >= s.size()) break;
+    const std::size_t start = i;
+    while (i < s.size() && space_length(s, i) == 0) ++i;
+    out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_on(std::string_view text, char separator) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t pos = text.find(separator, start);
+    if (pos == std::string_view::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, pos - start));
+    start = pos + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+LineReader::LineReader(const std::string& path, std::size_t block_size)
+    : buf_(std::max<std::size_t>(block_size, 64)) {
+  errno = 0;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) error_ = std::strerror(errno != 0 ? errno : ENOENT);
+}
+
+LineReader::~LineReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool LineReader::refill() {
+  if (eof_ || file_ == nullptr) return false;
+  if (begin_ > 0) {
+    const std::size_t shift = begin_;
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= shift;
+    begin_ = 0;
+    next_lf_ = next_lf_ >= shift ? next_lf_ - shift : 0;
+    next_cr_ = next_cr_ >= shift ? next_cr_ - shift : 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one line longer than the block
+  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+  if (got == 0) {
+    if (std::ferror(file_)) error_ = std::strerror(errno != 0 ? errno : EIO);
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool LineReader::next(std::string_view& line) {
+  if (file_ == nullptr || !error_.empty()) return false;
+  // Finds the next occurrence of c at or after begin_, scanning each byte
+  // once: 'known' means pos holds it, otherwise pos is where scanning resumes.
+  auto locate = [this](char c, std::size_t& pos, bool& known) -> std::size_t {
+    if (known && pos >= begin_) return pos;
+    const std::size_t from = std::max(begin_, known ? begin_ : pos);
+    const void* hit = from < end_ ? std::memchr(buf_.data() + from, c, end_ - from) : nullptr;
+    if (hit != nullptr) {
+      pos = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data());
+      known = true;
+      return pos;
+    }
+    pos = end_;
+    known = false;
+    return std::string_view::npos;
+  };
+  while (true) {
+    if (pending_cr_) {
+      if (begin_ == end_ && refill()) continue;
+      if (!error_.empty()) return false;
+      if (begin_ < end_ && buf_[begin_] == '\n') {
+        ++begin_;
+        if (next_lf_ < begin_) lf_known_ = false;
+      }
+      pending_cr_ = false;
+    }
+    const std::size_t lf = locate('\n', next_lf_, lf_known_);
+    const std::size_t cr = locate('\r', next_cr_, cr_known_);
+    const std::size_t stop = std::min(lf, cr);
+    if (stop != std::string_view::npos) {
+      line = std::string_view(buf_.data() + begin_, stop - begin_);
+      if (buf_[stop] == '\r') {
+        if (stop + 1 < end_) {
+          begin_ = stop + 1 + (buf_[stop + 1] == '\n' ? 1 : 0);
+        } else {
+          begin_ = stop + 1;
+          pending_cr_ = true;
+        }
+      } else {
+        begin_ = stop + 1;
+      }
+      ++lines_;
+      return true;
+    }
+    if (eof_) {
+      if (begin_ < end_) {
+        line = std::string_view(buf_.data() + begin_, end_ - begin_);
+        begin_ = end_;
+        ++lines_;
+        return true;
+      }
+      return false;
+    }
+    // No line end in the buffered data: compaction in refill() keeps the
+    // scan positions, so nothing already searched is searched again.
+    if (!refill()) {
+      if (!error_.empty()) return false;
+    }
+  }
+}
+
+}  // namespace corvalen

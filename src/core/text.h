@@ -1,0 +1,85 @@
+// UTF-8 text helpers and the streaming line reader used by the file tools.
+//
+// Text files are read as UTF-8 with undecodable bytes replaced by U+FFFD;
+// LF, CR LF and a lone CR all end a line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/export.h"
+
+namespace corvalen {
+
+// True for the code points counted as white space by trimming and splitting:
+// ASCII blanks and controls \t \n \v \f \r \x1c-\x1f, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+CORVALEN_API bool is_space_code_point(char32_t cp);
+
+// Removes leading and trailing white space (Unicode white space included).
+CORVALEN_API std::string_view trim(std::string_view utf8);
+
+// Splits on runs of white space; no empty fields.
+CORVALEN_API std::vector<std::string_view> split_whitespace(std::string_view utf8);
+
+// Splits at every occurrence of the separator; empty fields are kept.
+CORVALEN_API std::vector<std::string_view> split_on(std::string_view text, char separator);
+
+// True when the bytes are well-formed UTF-8.
+CORVALEN_API bool is_valid_utf8(std::string_view bytes);
+
+// The bytes decoded as UTF-8, every maximal ill-formed subsequence replaced by
+// one U+FFFD. Well-formed input comes back unchanged.
+CORVALEN_API std::string sanitize_utf8(std::string_view bytes);
+
+// Decodes one code point at pos (which must start a well-formed sequence) and
+// advances pos past it.
+CORVALEN_API char32_t next_code_point(std::string_view utf8, std::size_t& pos);
+
+// Appends the UTF-8 form of a code point.
+CORVALEN_API void append_utf8(std::string& out, char32_t cp);
+
+// Reads a file line by line in large blocks, memory flat whatever the file
+// size. Lines come back as raw bytes without their line end; decode them with
+// sanitize_utf8 where the text matters.
+class CORVALEN_API LineReader {
+ public:
+  // Opens the file; check ok() / error() before reading.
+  explicit LineReader(const std::string& path, std::size_t block_size = 1 << 20);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool ok() const { return file_ != nullptr && error_.empty(); }
+  // The open or read failure, in the system's words ("No such file or directory").
+  const std::string& error() const { return error_; }
+
+  // The next line (valid until the next call); false at the end of the file
+  // or after a read failure.
+  bool next(std::string_view& line);
+
+  // Lines returned so far.
+  std::uint64_t line_count() const { return lines_; }
+
+ private:
+  bool refill();
+
+  std::FILE* file_ = nullptr;
+  std::string error_;
+  std::vector<char> buf_;
+  std::size_t begin_ = 0;  // start of unread data in buf_
+  std::size_t end_ = 0;    // end of valid data in buf_
+  std::size_t next_lf_ = 0;  // cached position of the next LF at or after begin_
+  std::size_t next_cr_ = 0;  // likewise CR
+  bool lf_known_ = false;
+  bool cr_known_ = false;
+  bool eof_ = false;
+  bool pending_cr_ = false;  // the previous line ended in CR at the block end
+  std::uint64_t lines_ = 0;
+};
+
+}  // namespace corvalen

@@ -1,0 +1,375 @@
+#include "shell/app_shell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "widgets/ui.h"
+
+namespace corvalen {
+
+using ui::Anchor;
+using ui::qs;
+
+namespace {
+
+constexpr const char* kDivider = "#2d3547";
+constexpr const char* kCaption = "#6a7a9a";
+
+std::string theme_color(const char* key) { return THEME.color(key, "#000000"); }
+
+QString style_sheet() {
+  const QString accent = qs(theme_color("accent"));
+  const QString content = qs(theme_color("content_bg"));
+  return QStringLiteral(R"(
+QLabel, QCheckBox, QRadioButton { color: #222222; }
+QWidget[corvalenStyle="Header.TFrame"] { background-color: %2; }
+QLineEdit {
+  background-color: #ffffff; color: #222222;
+  border: 1px solid #a9b3c1; border-radius: 0px; padding: 2px 3px;
+  selection-background-color: %1;
+}
+QLineEdit:focus { border: 1px solid %1; }
+QComboBox {
+  background-color: #ffffff; color: #222222;
+  border: 1px solid #a9b3c1; border-radius: 0px; padding: 2px 4px;
+}
+QComboBox:focus { border: 1px solid %1; }
+QPushButton {
+  background-color: #e4e8ee; color: #222222;
+  border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;
+}
+QPushButton:hover { background-color: #d7dde6; }
+QPushButton[corvalenStyle="Accent.TButton"] {
+  background-color: %1; color: #ffffff;
+  font-family: "Segoe UI"; font-size: 10pt; font-weight: bold;
+  border: none; padding: 6px 14px;
+}
+QPushButton[corvalenStyle="Accent.TButton"]:pressed { background-color: #0f4a72; }
+QPushButton[corvalenStyle="Accent.TButton"]:hover { background-color: #155d8e; }
+)")
+      .arg(accent, content);
+}
+
+}  // namespace
+
+int wheel_units(int delta) {
+  return -static_cast<int>(std::floor(static_cast<double>(delta) / 120.0));
+}
+
+AppShell::AppShell(PluginRegistry& reg, const std::string& base_dir) : registry(reg), base_dir_(base_dir) {
+  setWindowTitle(qs(std::string(APP_TITLE) + "  \u2014  " + VERSION));
+  setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+  resize(1100, 700);
+  ui::set_background(this, theme_color("bg"));
+  // A missing or unusable icon is skipped without a word.
+  const QString icon_path = qs(base_dir_ + "/assets/corvalen.ico");
+  if (QFileInfo::exists(icon_path)) {
+    QIcon icon(icon_path);
+    if (!icon.isNull()) setWindowIcon(icon);
+  }
+  _apply_styles();
+  _build_layout();
+  _populate_sidebar();
+  _show_welcome();
+  qApp->installEventFilter(this);
+}
+
+AppShell::~AppShell() {
+  qApp->removeEventFilter(this);
+  _active_tool.reset();
+}
+
+void AppShell::_apply_styles() {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(THEME.font("font_ui", {"Segoe UI", 10}).qfont());
+  QPalette palette = QApplication::palette();
+  const QColor content(qs(theme_color("content_bg")));
+  palette.setColor(QPalette::Window, content);
+  palette.setColor(QPalette::WindowText, QColor("#222222"));
+  palette.setColor(QPalette::Base, QColor("#ffffff"));
+  palette.setColor(QPalette::Text, QColor("#222222"));
+  palette.setColor(QPalette::Button, QColor("#e4e8ee"));
+  palette.setColor(QPalette::ButtonText, QColor("#222222"));
+  palette.setColor(QPalette::Highlight, QColor(qs(theme_color("accent"))));
+  palette.setColor(QPalette::HighlightedText, QColor("#ffffff"));
+  palette.setColor(QPalette::PlaceholderText, QColor("#222222"));
+  QApplication::setPalette(palette);
+  qApp->setStyleSheet(style_sheet());
+}
+
+void AppShell::_build_layout() {
+  auto* central = new QWidget;
+  auto* h = new QHBoxLayout(central);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  setCentralWidget(central);
+
+  // Sidebar: title row, divider, scrolling list.
+  _sidebar = new QWidget;
+  _sidebar->setFixedWidth(SIDEBAR_W);
+  ui::set_background(_sidebar, theme_color("bg"));
+  auto* side = new QVBoxLayout(_sidebar);
+  side->setContentsMargins(0, 0, 0, 0);
+  side->setSpacing(0);
+
+  _sidebar_title = new QLabel(QStringLiteral("\U0001F3E0  Corvalen Tools"));
+  _sidebar_title->setFont(FontSpec("Segoe UI", 13, FontSpec::Bold).qfont());
+  ui::set_label_colors(_sidebar_title, "#ffffff", theme_color("bg"));
+  _sidebar_title->setContentsMargins(14, 16, 14, 16);
+  _sidebar_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  _sidebar_title->setCursor(Qt::PointingHandCursor);
+  ui::on_click(_sidebar_title, [this] { _show_welcome(); });
+  _make_tooltip(_sidebar_title, "Home");
+  side->addWidget(_sidebar_title);
+
+  auto* divider = ui::hrule(kDivider);
+  side->addWidget(divider);
+
+  _sidebar_canvas = new QScrollArea;
+  _sidebar_canvas->setFrameShape(QFrame::NoFrame);
+  _sidebar_canvas->setFocusPolicy(Qt::NoFocus);
+  _sidebar_canvas->setWidgetResizable(false);
+  _sidebar_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _sidebar_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  _sidebar_canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ui::set_background(_sidebar_canvas->viewport(), theme_color("bg"));
+  ui::set_background(_sidebar_canvas, theme_color("bg"));
+  _sidebar_inner = new QWidget;
+  ui::set_background(_sidebar_inner, theme_color("bg"));
+  ui::column(_sidebar_inner);
+  _sidebar_canvas->setWidget(_sidebar_inner);
+  _sidebar_canvas->viewport()->installEventFilter(this);
+  side->addWidget(_sidebar_canvas, 1);
+  h->addWidget(_sidebar);
+
+  // Content: scrolling panel whose width follows the visible area.
+  _content = new QWidget;
+  ui::set_background(_content, theme_color("content_bg"));
+  auto* content_layout = new QVBoxLayout(_content);
+  content_layout->setContentsMargins(0, 0, 0, 0);
+  _content_canvas = new QScrollArea;
+  _content_canvas->setFrameShape(QFrame::NoFrame);
+  _content_canvas->setFocusPolicy(Qt::NoFocus);
+  _content_canvas->setWidgetResizable(true);
+  _content_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _content_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ui::set_background(_content_canvas->viewport(), theme_color("content_bg"));
+  _tool_frame = new QWidget;
+  _tool_frame->setObjectName(QStringLiteral("toolFrame"));
+  ui::set_background(_tool_frame, theme_color("content_bg"));
+  ui::column(_tool_frame);
+  _content_canvas->setWidget(_tool_frame);
+  _content_canvas->viewport()->installEventFilter(this);
+  content_layout->addWidget(_content_canvas);
+  h->addWidget(_content, 1);
+}
+
+void AppShell::_populate_sidebar() {
+  const auto categories = registry.by_category();
+  if (categories.empty()) {
+    auto* note = new QLabel(QStringLiteral("No tools found.\nAdd %1 files to tools/")
+                                .arg(QStringLiteral("tool-module (.so, .dll or .dylib)")));
+    note->setFont(THEME.font("font_sidebar", {"Segoe UI", 10}).qfont());
+    ui::set_label_colors(note, theme_color("muted"), theme_color("bg"));
+    note->setContentsMargins(14, 10, 14, 10);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::pack(_sidebar_inner, note, {0, 0, 0}, Anchor::West);
+    _sidebar_inner->adjustSize();
+    return;
+  }
+  for (const auto& [category, classes] : categories) {
+    auto* caption = new QLabel(QString::fromStdString(category).toUpper());
+    caption->setFont(THEME.font("font_cat", {"Segoe UI", 8, FontSpec::Bold}).qfont());
+    ui::set_label_colors(caption, kCaption, theme_color("bg"));
+    caption->setContentsMargins(14, 0, 14, 0);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui::pack(_sidebar_inner, caption, {0, 14, 2}, Anchor::Stretch);
+    for (const ToolClass* cls : classes) _add_sidebar_item(cls);
+  }
+  ui::pack(_sidebar_inner, ui::hrule(kDivider), {0, 20, 0}, Anchor::Stretch);
+  _add_sidebar_action("About", [this] { _show_about(); });
+  _sidebar_inner->adjustSize();
+}
+
+namespace {
+
+// A sidebar row: a strip covered by its label.
+std::pair<QWidget*, QLabel*> make_row(const std::string& text) {
+  auto* strip = new QWidget;
+  ui::set_background(strip, THEME.color("bg", "#1e2533"));
+  strip->setCursor(Qt::PointingHandCursor);
+  auto* layout = ui::row(strip);
+  auto* label = new QLabel(qs("  " + text));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(THEME.font("font_sidebar", {"Segoe UI", 10}).qfont());
+  label->setContentsMargins(10, 7, 10, 7);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setCursor(Qt::PointingHandCursor);
+  ui::set_label_colors(label, THEME.color("sidebar_fg", "#c8d0e0"), THEME.color("bg", "#1e2533"));
+  layout->addWidget(label, 1);
+  return {strip, label};
+}
+
+void paint_row(QWidget* strip, QLabel* label, const std::string& background, const std::string& text) {
+  ui::set_background(strip, background);
+  ui::set_label_colors(label, text, background);
+}
+
+}  // namespace
+
+void AppShell::_add_sidebar_item(const ToolClass* cls) {
+  auto [strip, label] = make_row(cls->NAME());
+  ui::pack(_sidebar_inner, strip, {0, 0, 0}, Anchor::Stretch);
+  _sidebar_btns[cls->NAME()] = {strip, label};
+  const std::string name = cls->NAME();
+  for (QWidget* w : {strip, static_cast<QWidget*>(label)}) {
+    ui::on_click(w, [this, cls, strip = strip, label = label] { _open_tool(cls, strip, label); });
+    ui::on_event(w, QEvent::Enter, [this, name, strip = strip, label = label] {
+      if (name != _get_active_name()) {
+        ui::set_background(strip, theme_color("sidebar_hover"));
+        ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color("sidebar_hover"));
+      }
+    });
+    ui::on_event(w, QEvent::Leave, [this, name, strip = strip, label = label] {
+      if (name != _get_active_name()) {
+        ui::set_background(strip, theme_color("bg"));
+        ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color("bg"));
+      }
+    });
+  }
+  // A tooltip takes over the label's enter and leave handlers.
+  if (!cls->DESCRIPTION().empty()) _make_tooltip(label, cls->DESCRIPTION());
+}
+
+void AppShell::_add_sidebar_action(const std::string& text, std::function<void()> action) {
+  auto [strip, label] = make_row(text);
+  ui::pack(_sidebar_inner, strip, {0, 0, 0}, Anchor::Stretch);
+  for (QWidget* w : {strip, static_cast<QWidget*>(label)}) {
+    ui::on_click(w, action);
+    ui::on_event(w, QEvent::Enter, [this, strip = strip, label = label] {
+      paint_row(strip, label, theme_color("sidebar_hover"), theme_color("sidebar_fg"));
+    });
+    ui::on_event(w, QEvent::Leave, [this, strip = strip, label = label] {
+      paint_row(strip, label, theme_color("bg"), theme_color("sidebar_fg"));
+    });
+  }
+}
+
+void AppShell::reset_rows() {
+  for (auto& [name, row] : _sidebar_btns) paint_row(row.first, row.second, theme_color("bg"), theme_color("sidebar_fg"));
+}
+
+void AppShell::clear_panel() { ui::clear(_tool_frame); }
+
+void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
+  reset_rows();
+  paint_row(strip, label, theme_color("sidebar_sel"), "#ffffff");
+  clear_panel();
+  _content_canvas->verticalScrollBar()->setValue(0);
+  try {
+    std::unique_ptr<BaseTool> tool = cls->create(_tool_frame, THEME);
+    _active_tool = std::move(tool);
+  } catch (...) {
+    const std::string message = current_exception_message();
+    log_.error("Failed to open " + cls->NAME() + ": " + message, describe_current_exception());
+    auto* error = new QLabel(qs("Error loading tool:\n" + message));
+    error->setTextFormat(Qt::PlainText);
+    error->setFont(FontSpec("Consolas", 10).qfont());
+    ui::set_label_colors(error, "red", theme_color("content_bg"));
+    error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::pack(_tool_frame, error, {20, 20, 20}, Anchor::West);
+  }
+}
+
+std::string AppShell::_get_active_name() const { return _active_tool ? _active_tool->name() : std::string(); }
+
+void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
+  auto tip = std::make_shared<QPointer<QLabel>>();
+  const QString qtext = qs(text);
+  ui::on_event(widget, QEvent::Enter, [widget, tip, qtext] {
+    if (*tip) return;
+    auto* window = new QLabel(qtext, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setTextFormat(Qt::PlainText);
+    window->setFont(FontSpec("Segoe UI", 9).qfont());
+    window->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: #fffde7; color: #222222; border: 1px solid #222222; padding: 4px 6px; }"));
+    window->setWordWrap(true);
+    // Lines wrap at 220 px of text (plus the label's margins and border).
+    const QFontMetrics fm(window->font());
+    int natural = 0;
+    for (const QString& line : qtext.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(line));
+    window->setFixedWidth(std::min(natural, 220) + 14);
+    window->adjustSize();
+    window->move(widget->mapToGlobal(QPoint(widget->width() + 4, 0)));
+    window->show();
+    *tip = window;
+  });
+  ui::on_event(widget, QEvent::Leave, [tip] {
+    if (*tip) (*tip)->close();
+    *tip = nullptr;
+  });
+  QObject::connect(widget, &QObject::destroyed, [tip] {
+    if (*tip) (*tip)->close();
+  });
+}
+
+void AppShell::scroll_units(QScrollArea* area, int units) {
+  if (units == 0) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  const int step = std::max(1, area->viewport()->height() / 10);
+  bar->setValue(bar->value() + units * step);
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel) return QMainWindow::eventFilter(watched, event);
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  const int units = wheel_units(wheel->angleDelta().y());
+  // Application-wide: a wheel anywhere in the window (the sidebar included)
+  // scrolls the content panel. Qt hands one event to each widget up the
+  // parent chain; it scrolls the page once.
+  const bool repeat = event == last_wheel_ && wheel->timestamp() == last_wheel_time_ && !event->spontaneous();
+  last_wheel_ = event;
+  last_wheel_time_ = wheel->timestamp();
+  if (!repeat && !ui::wheel_claimed(widget)) scroll_units(_content_canvas, units);
+  if (watched == _sidebar_canvas->viewport()) {
+    scroll_units(_sidebar_canvas, units);  // the sidebar list scrolls itself too
+    return true;
+  }
+  // The panel's own scrolling is the handler above.
+  return watched == _content_canvas->viewport();
+}
+
+bool AppShell::open_tool_row(const std::string& name) {
+  auto it = _sidebar_btns.find(name);
+  if (it == _sidebar_btns.end()) return false;
+  for (const ToolClass* cls : registry.all_tools()) {
+    if (cls->NAME() == name) {
+      // The row made last for this NAME is the one in _sidebar_btns.
+      const ToolClass* chosen = cls;
+      for (const ToolClass* c : registry.all_tools()) {
+        if (c->NAME() == name) chosen = c;
+      }
+      _open_tool(chosen, it->second.first, it->second.second);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppShell::click_title() { _show_welcome(); }
+
+}  // namespace corvalen

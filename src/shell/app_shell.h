@@ -1,0 +1,104 @@
+// The main window: a dark sidebar listing the tools by category, and a
+// scrolling content panel that shows the open tool or the welcome and
+// About pages.
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base_tool.h"
+#include "core/log.h"
+#include "core/theme.h"
+#include "plugin_registry.h"
+
+class QLabel;
+class QScrollArea;
+
+namespace corvalen {
+
+// The shell's colour and font table, handed to every tool.
+extern const Theme THEME;
+
+// The maker's settings (set at build time).
+struct MakerSettings {
+  static const char* website();
+  static const char* feedback_email();
+  static const char* notice();
+};
+
+class AppShell : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* APP_TITLE = "Corvalen Tools";
+  static constexpr const char* VERSION = "Version 0.23 (Beta)";
+  static constexpr int MIN_WIDTH = 900;
+  static constexpr int MIN_HEIGHT = 600;
+  static constexpr int SIDEBAR_W = 266;
+
+  // base_dir holds tools/ and assets/ (the window icon comes from assets/).
+  AppShell(PluginRegistry& registry, const std::string& base_dir);
+  ~AppShell() override;
+
+  void _apply_styles();
+  void _build_layout();
+  void _populate_sidebar();
+  void _add_sidebar_item(const ToolClass* cls);
+  void _add_sidebar_action(const std::string& text, std::function<void()> action);
+  void _open_tool(const ToolClass* cls, QWidget* strip, QLabel* label);
+  std::string _get_active_name() const;
+  void _make_tooltip(QWidget* widget, const std::string& text);
+
+  // Pages.
+  void _show_welcome();
+  void _show_about();
+  void _show_logo(QWidget* parent);
+
+  // Opens a tool as a click on its sidebar row does; false when no row has that NAME.
+  bool open_tool_row(const std::string& name);
+  // Clicks the sidebar title (the welcome page).
+  void click_title();
+  BaseTool* active_tool() const { return _active_tool.get(); }
+
+  // The mailto: link of the About page's feedback label.
+  static std::string feedback_link(const std::string& address, const std::string& version);
+
+  PluginRegistry& registry;
+  std::unique_ptr<BaseTool> _active_tool;
+  std::map<std::string, std::pair<QWidget*, QLabel*>> _sidebar_btns;
+  QWidget* _sidebar = nullptr;
+  QLabel* _sidebar_title = nullptr;
+  QScrollArea* _sidebar_canvas = nullptr;
+  QWidget* _sidebar_inner = nullptr;
+  QWidget* _content = nullptr;
+  QScrollArea* _content_canvas = nullptr;
+  QWidget* _tool_frame = nullptr;
+  std::vector<QPixmap> _logo_photos;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void reset_rows();
+  void scroll_units(QScrollArea* area, int units);
+  void clear_panel();
+  QLabel* page_label(const std::string& text, const FontSpec& font, const std::string& color, int wrap = 0);
+
+  std::string base_dir_;
+  Logger log_{"shell.app_shell"};
+  // The wheel event last handled by the application-wide handler: Qt hands one
+  // event to every widget up the parent chain, but it scrolls the page once.
+  const QEvent* last_wheel_ = nullptr;
+  quint64 last_wheel_time_ = 0;
+};
+
+// Scroll units of a wheel delta: -floor(delta / 120); negative scrolls up.
+int wheel_units(int delta);
+
+}  // namespace corvalen

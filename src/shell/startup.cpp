@@ -1,0 +1,48 @@
+#include "shell/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+#include <QFileInfo>
+#include <QFont>
+
+#include "core/log.h"
+
+namespace corvalen {
+
+void configure_logging() {
+  set_log_threshold(LogLevel::Info);
+  set_log_sink({});
+}
+
+void install_font_substitutions() {
+  // Humanist sans and a Consolas-like monospace from Debian's font packages;
+  // the colour emoji font supplies the house symbol of the sidebar title.
+  QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                             {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                              QStringLiteral("Noto Color Emoji")});
+  QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                             {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono"),
+                              QStringLiteral("Liberation Mono")});
+}
+
+void prepare_headless_environment() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+#if !defined(_WIN32)
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/corvalen-runtime-") + QString::number(getuid());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+  }
+#endif
+}
+
+std::string base_directory() {
+  return QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()).absolutePath().toStdString();
+}
+
+}  // namespace corvalen

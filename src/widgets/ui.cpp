@@ -1,0 +1,267 @@
+#include "widgets/ui.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVariant>
+#include <map>
+
+namespace corvalen::ui {
+namespace {
+
+constexpr const char* kSlotName = "packSlot";
+constexpr const char* kWheelProperty = "corvalenOwnsWheel";
+
+// Keeps a subscription only as long as the widget lives.
+template <class W, class F>
+void follow(const Holder& holder, W* widget, F update) {
+  QPointer<W> guard(widget);
+  const int token = holder->subscribe([guard, update] {
+    if (guard) update(guard.data());
+  });
+  std::weak_ptr<ValueHolder> weak = holder;
+  QObject::connect(widget, &QObject::destroyed, [weak, token] {
+    if (auto h = weak.lock()) h->unsubscribe(token);
+  });
+  update(widget);
+}
+
+class EventHooks : public QObject {
+ public:
+  static constexpr const char* kName = "corvalenEventHooks";
+  explicit EventHooks(QWidget* owner) : QObject(owner) {
+    setObjectName(QLatin1String(kName));
+    owner->installEventFilter(this);
+  }
+  std::map<int, std::function<void()>> handlers;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    auto it = handlers.find(static_cast<int>(event->type()));
+    if (it == handlers.end()) return false;
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+      return false;
+    }
+    auto handler = it->second;  // the handler may replace itself
+    handler();
+    return event->type() == QEvent::MouseButtonPress;
+  }
+};
+
+}  // namespace
+
+void on_event(QWidget* w, QEvent::Type type, std::function<void()> handler) {
+  EventHooks* hooks = nullptr;
+  for (QObject* child : w->children()) {
+    if (child->objectName() == QLatin1String(EventHooks::kName)) hooks = dynamic_cast<EventHooks*>(child);
+  }
+  if (hooks == nullptr) hooks = new EventHooks(w);
+  hooks->handlers[static_cast<int>(type)] = std::move(handler);
+}
+
+QVBoxLayout* column(QWidget* container) {
+  if (auto* existing = qobject_cast<QVBoxLayout*>(container->layout())) return existing;
+  auto* layout = new QVBoxLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);  // rows stack from the top at their natural height
+  return layout;
+}
+
+QWidget* pack(QWidget* container, QWidget* w, Pad pad, Anchor anchor, QWidget* before) {
+  QVBoxLayout* layout = column(container);
+  auto* slot = new QWidget(container);
+  slot->setObjectName(kSlotName);
+  auto* h = new QHBoxLayout(slot);
+  h->setContentsMargins(pad.side, pad.above, pad.side, pad.below);
+  h->setSpacing(0);
+  switch (anchor) {
+    case Anchor::West:
+      h->addWidget(w, 0, Qt::AlignVCenter);
+      h->addStretch(1);
+      break;
+    case Anchor::Center:
+      h->addStretch(1);
+      h->addWidget(w);
+      h->addStretch(1);
+      break;
+    case Anchor::Stretch:
+      h->addWidget(w, 1);
+      break;
+  }
+  int index = -1;
+  if (before != nullptr) index = layout->indexOf(slot_of(before));
+  if (index < 0) {
+    index = layout->count();
+    if (index > 0 && layout->itemAt(index - 1)->spacerItem() != nullptr) --index;
+  }
+  layout->insertWidget(index, slot);
+  slot->show();
+  return slot;
+}
+
+QWidget* slot_of(QWidget* w) {
+  QWidget* parent = w->parentWidget();
+  if (parent != nullptr && parent->objectName() == QLatin1String(kSlotName)) return parent;
+  return w;
+}
+
+void set_packed(QWidget* w, bool shown) { slot_of(w)->setVisible(shown); }
+
+void clear(QWidget* container) {
+  const auto children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) delete child;
+}
+
+QBoxLayout* row(QWidget* container) {
+  auto* layout = new QHBoxLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+int chars_width(const QFont& font, int n) {
+  return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * n;
+}
+
+void set_background(QWidget* w, std::string_view color) {
+  // A palette, not a style sheet: a sheet would cascade to every child.
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, QColor(qs(color)));
+  w->setPalette(p);
+}
+
+void set_label_colors(QLabel* label, std::string_view color, std::string_view background) {
+  QString sheet = QStringLiteral("QLabel { color: %1;").arg(qs(color));
+  if (!background.empty()) sheet += QStringLiteral(" background-color: %1;").arg(qs(background));
+  sheet += QStringLiteral(" }");
+  label->setStyleSheet(sheet);
+}
+
+QLabel* label(std::string_view text, const FontSpec& font, std::string_view color, int wrap) {
+  auto* l = new QLabel(qs(text));
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(font.qfont());
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  set_label_colors(l, color);
+  if (wrap > 0) {
+    const QFontMetrics fm(l->font());
+    int natural = 0;
+    for (const QString& line : l->text().split(QLatin1Char('\n'))) {
+      natural = std::max(natural, fm.horizontalAdvance(line));
+    }
+    if (natural > wrap) {
+      l->setWordWrap(true);
+      l->setFixedWidth(wrap);
+    }
+  }
+  return l;
+}
+
+QFrame* hrule(std::string_view color) {
+  auto* f = new QFrame;
+  f->setFrameShape(QFrame::NoFrame);
+  f->setFixedHeight(1);
+  f->setStyleSheet(QStringLiteral("QFrame { background-color: %1; border: none; }").arg(qs(color)));
+  return f;
+}
+
+void set_style_name(QWidget* w, const char* style) {
+  w->setProperty(kStyleProperty, QString::fromLatin1(style));
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+}
+
+QPushButton* accent_button(std::string_view text) {
+  auto* b = new QPushButton(qs(text));
+  set_style_name(b, kAccentButton);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void bind(const Holder& holder, QLineEdit* entry) {
+  follow(holder, entry, [holder](QLineEdit* e) {
+    const QString text = QString::fromStdString(holder->get());
+    if (e->text() != text) e->setText(text);
+  });
+  std::weak_ptr<ValueHolder> weak = holder;
+  QObject::connect(entry, &QLineEdit::textEdited, entry, [weak](const QString& text) {
+    if (auto h = weak.lock()) h->set(text.toStdString());
+  });
+}
+
+void bind(const Holder& holder, QComboBox* combo) {
+  follow(holder, combo, [holder](QComboBox* c) {
+    const QString text = QString::fromStdString(holder->get());
+    const int index = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+      c->setCurrentIndex(index);
+    } else {
+      // A value that is not among the options is still shown.
+      c->setCurrentIndex(-1);
+      c->setPlaceholderText(text);
+    }
+  });
+  std::weak_ptr<ValueHolder> weak = holder;
+  QObject::connect(combo, &QComboBox::activated, combo, [weak, combo](int index) {
+    if (auto h = weak.lock()) h->set(combo->itemText(index).toStdString());
+  });
+}
+
+void bind(const Holder& holder, QCheckBox* box) {
+  follow(holder, box, [holder](QCheckBox* b) {
+    if (b->isChecked() != holder->get_bool()) b->setChecked(holder->get_bool());
+  });
+  std::weak_ptr<ValueHolder> weak = holder;
+  QObject::connect(box, &QCheckBox::clicked, box, [weak](bool checked) {
+    if (auto h = weak.lock()) h->set_bool(checked);
+  });
+}
+
+QRadioButton* radio_button(const Holder& holder, std::string_view text, std::string_view value) {
+  auto* button = new QRadioButton(qs(text));
+  // Exclusivity comes from the shared holder, so that a value matching no
+  // button leaves every button unchecked.
+  button->setAutoExclusive(false);
+  const std::string v(value);
+  follow(holder, button, [holder, v](QRadioButton* b) { b->setChecked(holder->get() == v); });
+  std::weak_ptr<ValueHolder> weak = holder;
+  QObject::connect(button, &QRadioButton::clicked, button, [weak, v, button](bool) {
+    button->setChecked(true);
+    if (auto h = weak.lock()) h->set(v);
+  });
+  return button;
+}
+
+QImage load_image(const QString& resource) { return QImage(resource); }
+
+QLabel* image_label(const QImage& image, std::string_view background) {
+  auto* l = new QLabel;
+  l->setPixmap(QPixmap::fromImage(image));
+  l->setFixedSize(image.size());
+  l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: none; }").arg(qs(background)));
+  return l;
+}
+
+void claim_wheel(QWidget* w) { w->setProperty(kWheelProperty, true); }
+
+bool wheel_claimed(const QWidget* w) {
+  for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+    if (p->property(kWheelProperty).toBool()) return true;
+  }
+  return false;
+}
+
+}  // namespace corvalen::ui
