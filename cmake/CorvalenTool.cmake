@@ -38,3 +38,21 @@ function(corvalen_add_tool_module id)
   endif()
   set(CORVALEN_TOOL_CORE ${core} PARENT_SCOPE)
 endfunction()
+
+# corvalen_tool_resources(<core target> PREFIX <prefix> FILES <files...>)
+#
+# Compiles images into a tool's code (its module and the tests that link
+# <core target>): each file is reachable as ":/<prefix>/<file name>".
+function(corvalen_tool_resources core)
+  cmake_parse_arguments(ARG "" "PREFIX" "FILES" ${ARGN})
+  set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${core}_resources.qrc)
+  set(body "<RCC>\n  <qresource prefix=\"/${ARG_PREFIX}\">\n")
+  foreach(f IN LISTS ARG_FILES)
+    get_filename_component(alias ${f} NAME)
+    string(APPEND body "    <file alias=\"${alias}\">${f}</file>\n")
+  endforeach()
+  string(APPEND body "  </qresource>\n</RCC>\n")
+  file(WRITE ${qrc} "${body}")
+  qt_add_resources(generated ${qrc} OPTIONS -name ${core})
+  target_sources(${core} PRIVATE ${generated})
+endfunction()

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,7 +26,6 @@ using ui::qs;
 
 namespace {
 
-constexpr int kLabelChars = 24;
 constexpr int kDropdownChars = 16;
 constexpr int kPickerChars = 30;
 constexpr int kUnitGap = 6;
@@ -59,10 +59,24 @@ void BaseTool::register_var(const std::string& key, Holder h, QWidget* widget) {
   }
 }
 
-QLabel* BaseTool::make_row_label(std::string_view text) {
+std::vector<QRadioButton*> BaseTool::add_radio_group(
+    const std::string& key, const std::vector<std::pair<std::string, std::string>>& options,
+    std::string_view default_value, ui::Pad pad, QWidget* container) {
+  auto h = ValueHolder::text(std::string(default_value));
+  register_var(key, h);
+  std::vector<QRadioButton*> buttons;
+  for (const auto& [label, value] : options) {
+    QRadioButton* b = ui::radio_button(h, label, value);
+    ui::pack(container != nullptr ? container : frame, b, pad, Anchor::West);
+    buttons.push_back(b);
+  }
+  return buttons;
+}
+
+QLabel* BaseTool::make_row_label(std::string_view text, int chars) {
   auto* l = new QLabel(qs(text));
   l->setTextFormat(Qt::PlainText);
-  l->setFixedWidth(ui::chars_width(l->font(), kLabelChars));
+  l->setFixedWidth(ui::chars_width(l->font(), chars));
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return l;
 }

@@ -39,6 +39,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 
 namespace corvalen {
@@ -129,8 +130,13 @@ class CORVALEN_API BaseTool {
   QPushButton* make_action_button(std::string_view text);
   // Places w at the bottom of frame (or before `before`) with margins.
   QWidget* place(QWidget* w, ui::Pad pad, ui::Anchor anchor = ui::Anchor::West, QWidget* before = nullptr);
-  // The label of a form row: 24 characters wide, aligned left.
-  QLabel* make_row_label(std::string_view text);
+  // A radio group: a text holder with `default_value` registered under key,
+  // and one radio button per (label, value) option placed on frame with pad.
+  std::vector<QRadioButton*> add_radio_group(const std::string& key,
+                                             const std::vector<std::pair<std::string, std::string>>& options,
+                                             std::string_view default_value, ui::Pad pad, QWidget* container = nullptr);
+  // The label of a form row: `chars` characters wide (24 in add_input), aligned left.
+  QLabel* make_row_label(std::string_view text, int chars = 24);
   // An entry `width` characters wide, bound to holder.
   QLineEdit* make_entry(const Holder& holder, int width);
   // A read-only drop-down 16 characters wide offering options, bound to holder.

@@ -83,7 +83,7 @@ QWidget* pack(QWidget* container, QWidget* w, Pad pad, Anchor anchor, QWidget* b
   auto* slot = new QWidget(container);
   slot->setObjectName(kSlotName);
   auto* h = new QHBoxLayout(slot);
-  h->setContentsMargins(pad.side, pad.above, pad.side, pad.below);
+  h->setContentsMargins(pad.left, pad.above, pad.right, pad.below);
   h->setSpacing(0);
   switch (anchor) {
     case Anchor::West:
@@ -253,6 +253,16 @@ QLabel* image_label(const QImage& image, std::string_view background) {
   l->setFixedSize(image.size());
   l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: none; }").arg(qs(background)));
   return l;
+}
+
+QLabel* diagram_label(const QString& resource, std::string_view background, int max_width) {
+  QImage image = load_image(resource);
+  if (image.isNull()) return nullptr;
+  if (max_width > 0 && image.width() > max_width) {
+    const int height = image.height() * max_width / image.width();
+    image = image.scaled(max_width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return image_label(image, background);
 }
 
 void claim_wheel(QWidget* w) { w->setProperty(kWheelProperty, true); }

@@ -29,11 +29,23 @@ class QWidget;
 
 namespace corvalen::ui {
 
-// Margins of a placed widget: side (left and right each), above, below.
+// Margins of a placed widget. Pad{side, above, below} puts `side` on the
+// left and the right; Pad::ltrb sets the four margins one by one.
 struct Pad {
-  int side = 0;
+  int left = 0;
   int above = 0;
+  int right = 0;
   int below = 0;
+  constexpr Pad() = default;
+  constexpr Pad(int side, int above_, int below_) : left(side), above(above_), right(side), below(below_) {}
+  static constexpr Pad ltrb(int left, int top, int right, int bottom) {
+    Pad p;
+    p.left = left;
+    p.above = top;
+    p.right = right;
+    p.below = bottom;
+    return p;
+  }
 };
 
 // West: natural width at the left margin. Center: natural width, centred.
@@ -105,6 +117,9 @@ CORVALEN_API QRadioButton* radio_button(const Holder& holder, std::string_view t
 CORVALEN_API QImage load_image(const QString& resource);
 // A flat label showing an image at its own size.
 CORVALEN_API QLabel* image_label(const QImage& image, std::string_view background);
+// A diagram from the resources, scaled down with a high-quality filter when
+// wider than max_width (0: never scaled); nullptr when it cannot be decoded.
+CORVALEN_API QLabel* diagram_label(const QString& resource, std::string_view background, int max_width = 0);
 
 // Runs handler when w receives an event of this type, replacing any handler
 // set before for that type on w. A left-button press handled this way is

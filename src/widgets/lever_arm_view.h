@@ -1,0 +1,100 @@
+// The rotatable 3-D view of sensor lever arms shared by the file analyzers:
+// an orthographic projection drawn with QPainter (no OpenGL), a 576 x 480
+// figure in #f5f7fa, equal scaling in a cube that always holds the origin,
+// point markers with depth shading, dashed lines from the origin, boxed
+// annotations, a legend, axis titles, unfilled panes with a faint grid.
+// Drag rotates, the wheel zooms, and a toolbar below offers Home and Save
+// image (PNG, SVG).
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "core/export.h"
+#include "core/theme.h"
+
+class QPainter;
+
+namespace corvalen {
+
+struct LeverArmMarker {
+  enum class Shape { Circle, Star };
+
+  double x = 0.0;  // forward
+  double y = 0.0;  // starboard
+  double z = 0.0;  // down
+  QColor color;
+  Shape shape = Shape::Circle;
+  double area = 80.0;          // marker area in square points (star 120, circle 80)
+  std::string annotation;      // boxed text at the point; lines separated by '\n'
+  std::string legend;          // legend entry; empty for none
+  bool line_from_origin = true;  // a dashed line from the scene's line origin
+  double line_opacity = 0.4;
+};
+
+struct LeverArmScene {
+  std::string title;
+  std::vector<LeverArmMarker> markers;  // drawn in this order
+  double line_origin[3] = {0.0, 0.0, 0.0};
+  bool invert_x = false;
+  bool invert_y = false;
+  bool invert_z = false;
+};
+
+// Axis span of the equal-scaling cube: centre of each axis's values (the
+// origin included) plus and minus half of the largest range (at least 0.5).
+struct LeverArmCube {
+  double lo[3];
+  double hi[3];
+};
+CORVALEN_API LeverArmCube lever_arm_cube(const LeverArmScene& scene);
+
+class CORVALEN_API LeverArmView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 576;
+  static constexpr int kHeight = 480;
+  static constexpr double kElevation = 20.0;
+  static constexpr double kAzimuth = -60.0;
+
+  explicit LeverArmView(LeverArmScene scene, QWidget* parent = nullptr);
+
+  const LeverArmScene& scene() const { return scene_; }
+  double elevation() const { return elevation_; }
+  double azimuth() const { return azimuth_; }
+  double zoom() const { return zoom_; }
+  void set_view(double elevation, double azimuth, double zoom = 1.0);
+  // Home: the initial view angles and zoom.
+  void reset_view();
+  // Saves the figure as PNG or SVG (by the file's suffix); false on failure.
+  bool save_image(const QString& path);
+  // Draws the whole figure at its own size (also used for saving).
+  void render(QPainter& painter);
+
+  QSize sizeHint() const override { return {kWidth, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  LeverArmScene scene_;
+  double elevation_ = kElevation;
+  double azimuth_ = kAzimuth;
+  double zoom_ = 1.0;
+  QPoint drag_from_;
+  bool dragging_ = false;
+};
+
+// Clears nothing: adds the view (filling the width) and, below it, a strip in
+// `content_bg` holding the toolbar (Home, Save image…) to parent's stack.
+// Returns the view.
+CORVALEN_API LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme);
+
+}  // namespace corvalen
