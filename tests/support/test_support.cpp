@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,22 @@ void press_action(BaseTool& tool) {
   const auto buttons = tool.action_buttons();
   ASSERT_FALSE(buttons.empty()) << tool.name() << " has no action button";
   buttons.front()->click();
+}
+
+RunResult run_runner(const std::vector<std::string>& args, const std::string& program) {
+  QProcess process;
+  QStringList list;
+  for (const auto& a : args) list << QString::fromStdString(a);
+  process.start(QString::fromStdString(program), list);
+  RunResult r;
+  if (!process.waitForFinished(120000)) {
+    r.err = "did not finish: " + process.errorString().toStdString();
+    return r;
+  }
+  r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  r.out = process.readAllStandardOutput().toStdString();
+  r.err = process.readAllStandardError().toStdString();
+  return r;
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {

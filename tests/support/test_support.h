@@ -69,6 +69,15 @@ ToolFixture<T>& ToolFixture<T>::press() {
   return *this;
 }
 
+// A run of a runner executable (corvalen-run by default) as a separate process.
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+RunResult run_runner(const std::vector<std::string>& args,
+                     const std::string& program = std::string(CORVALEN_BUILD_DIR) + "/corvalen-run");
+
 // Joins lines with a line feed, no line feed after the last.
 std::string join_lines(const std::vector<std::string>& lines);
 // Splits a report into its lines.
