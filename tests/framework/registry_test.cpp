@@ -65,6 +65,7 @@ TEST_F(RegistryTree, LoadsInPathOrderAndDeclaredNameOrder) {
 
 TEST_F(RegistryTree, LogsEachFailureAndTheCount) {
   EXPECT_TRUE(log.has_prefix("ERROR  plugin_registry: Could not load broken.so: "));
+  EXPECT_TRUE(log.has_prefix("ERROR  plugin_registry: Could not load plain.so: "));  // exports no module
   EXPECT_TRUE(log.has_prefix("ERROR  plugin_registry: Could not load refuses.so: module refuses to list its tools\n"
                              "std::runtime_error: module refuses to list its tools"));
   EXPECT_TRUE(log.has_prefix("DEBUG  plugin_registry:   + Beam Footprint Size  (MBES Calculators)"));
