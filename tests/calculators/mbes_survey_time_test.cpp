@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,7 @@ struct ResultCase {
   Values values;
   std::vector<std::string> expected;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class MBESSurveyTimeResults : public ::testing::TestWithParam<ResultCase> {};
 
@@ -109,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"ResultsInUSSurveyFeet",
                    {{"out_unit", "US Survey Feet"}},
                    results("284.1", "142.1", "44", "12.38", "     12h 23m", "US Survey ft")},
+        // Long lines show the knot of 0.5144 m/s (0.514444 would give 883.58 hours, 883h 35m).
+        ResultCase{"KnotFactor", {{"length", "100"}}, results("86.6", "43.3", "44", "883.66", "    883h 40m")},
         // 100 US survey feet of water: a 105.6 m swath.
         ResultCase{"DepthInUSSurveyFeet",
                    {{"depth", "100"}, {"depth_unit", "US Survey Feet"}},
@@ -164,6 +168,7 @@ struct ErrorCase {
   Values values;
   const char* message;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class MBESSurveyTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 

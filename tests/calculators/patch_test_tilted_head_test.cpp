@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,7 @@ struct ResultCase {
   Values values;
   std::vector<std::string> expected;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class PatchTestTiltedHeadResults : public ::testing::TestWithParam<ResultCase> {};
 
@@ -169,6 +171,7 @@ struct ErrorCase {
   Values values;
   const char* message;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class PatchTestTiltedHeadErrors : public ::testing::TestWithParam<ErrorCase> {};
 

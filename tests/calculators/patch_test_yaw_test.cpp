@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,7 @@ struct ResultCase {
   Values values;
   std::vector<std::string> expected;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class PatchTestYawResults : public ::testing::TestWithParam<ResultCase> {};
 
@@ -119,6 +121,7 @@ struct ErrorCase {
   Values values;
   const char* message;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class PatchTestYawErrors : public ::testing::TestWithParam<ErrorCase> {};
 
