@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,10 +11,13 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
 using testing::join_lines;
+using testing::label_texts;
+using testing::refusal_message;
 using testing::split_lines;
 using testing::ToolFixture;
-using Inputs = std::vector<std::pair<std::string, std::string>>;
+using Inputs = testing::FormValues;
 
 TEST(BeamFootprint, DefaultsGiveTheFullReport) {
   ToolFixture<BeamFootprintTool> f;
@@ -66,9 +69,7 @@ TEST(BeamFootprint, UnitVariants) {
         "  Total Footprint Area                  0.111  m\u00b2"}},
   };
   for (const auto& c : cases) {
-    ToolFixture<BeamFootprintTool> f;
-    f.set(c.inputs).press();
-    const auto lines = split_lines(f.report());
+    const auto lines = split_lines(accepted_report<BeamFootprintTool>(c.inputs));
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ((std::vector<std::string>{lines[6], lines[7], lines[12], lines[13], lines[14]}), c.rows);
   }
@@ -82,10 +83,7 @@ TEST(BeamFootprint, LimitsAreInclusive) {
   };
   for (const auto& inputs : cases) {
     SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    ToolFixture<BeamFootprintTool> f;
-    f.set(inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
-    EXPECT_EQ(split_lines(f.report()).size(), 23u);
+    EXPECT_EQ(split_lines(accepted_report<BeamFootprintTool>(inputs)).size(), 23u);
   }
 }
 
@@ -120,24 +118,12 @@ TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"tx_bw", "50"}, {"altitude", "1,5"}}, "'1,5' is not a valid number for 'altitude'"},
       {{{"rx_bw", ""}}, "'' is not a valid number for 'rx_bw'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ToolFixture<BeamFootprintTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(c.inputs).press();
-    ASSERT_EQ(f.dialogs().size(), 1u);
-    EXPECT_TRUE(f.dialogs()[0].error);
-    EXPECT_EQ(f.dialogs()[0].title, "Beam Footprint Size \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, c.message);
-    EXPECT_EQ(f.report(), before);
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusal_message<BeamFootprintTool>(c.inputs), c.message);
 }
 
 TEST(BeamFootprint, WideValuesAreWrittenInFull) {
-  ToolFixture<BeamFootprintTool> f;
-  f.set({{"tx_bw", "20"}, {"rx_bw", "20"}, {"altitude", "11000"}, {"out_unit", "US Survey Feet"}}).press();
-  const auto lines = split_lines(f.report());
+  const auto lines = split_lines(accepted_report<BeamFootprintTool>(
+      {{"tx_bw", "20"}, {"rx_bw", "20"}, {"altitude", "11000"}, {"out_unit", "US Survey Feet"}}));
   ASSERT_EQ(lines.size(), 23u);
   // Thirteen characters in a field of twelve: nothing cut, the rest of the row shifts.
   EXPECT_TRUE(std::regex_match(lines[14], std::regex(R"(  Total Footprint Area {11}\d{9}\.\d{3}  sq US Survey ft)")))
@@ -151,15 +137,14 @@ TEST(BeamFootprint, FormRowsAndDefaults) {
   for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
   EXPECT_EQ(f.tool->_vars.size(), expected.size());
 
-  QStringList texts;
-  for (const QLabel* l : f.panel->findChildren<QLabel*>()) texts << l->text();
+  const auto texts = label_texts(*f.panel);
   for (const char* text : {"Note: This calculator computes the size of the nadir footprint. Off-nadir beam "
                            "footprints increase with the steering angle.",
                            "Inputs", "Receive Beamwidth", "Transmit Beamwidth", "degrees  (0.05 \u2013 20)",
                            "Sonar Altitude", "Altitude unit", "Output", "Result unit"}) {
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
   }
-  EXPECT_EQ(texts.count(QString::fromUtf8("degrees  (0.05 \u2013 20)")), 2);
+  EXPECT_EQ(std::ranges::count(texts, "degrees  (0.05 \u2013 20)"), 2);
 }
 
 }  // namespace

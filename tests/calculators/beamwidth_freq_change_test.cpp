@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,10 +11,13 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
 using testing::join_lines;
+using testing::label_texts;
+using testing::refusal_message;
 using testing::split_lines;
 using testing::ToolFixture;
-using Inputs = std::vector<std::pair<std::string, std::string>>;
+using Inputs = testing::FormValues;
 
 const std::string RULE(52, '=');
 const std::string DASHES = "  " + std::string(48, '-');
@@ -87,9 +90,6 @@ TEST(BeamwidthFreqChange, RatiosDirectionsAndTheOutOfRangeNote) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ratio + " " + c.across + " " + c.along);
-    ToolFixture<BeamwidthFreqChangeTool> f;
-    f.set(c.inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
     std::vector<std::string> expected{
         "  Frequency Ratio         : " + rjust(c.ratio, 8) + "  (ref / new)",
         "  Beam is                 : " + c.direction,
@@ -102,7 +102,7 @@ TEST(BeamwidthFreqChange, RatiosDirectionsAndTheOutOfRangeNote) {
         DASHES,
     };
     if (c.note) expected.insert(expected.end(), NOTE.begin(), NOTE.end());
-    EXPECT_EQ(result_block(f.report()), expected);
+    EXPECT_EQ(result_block(accepted_report<BeamwidthFreqChangeTool>(c.inputs)), expected);
   }
 }
 
@@ -113,10 +113,7 @@ TEST(BeamwidthFreqChange, LimitsAreInclusive) {
   };
   for (const auto& inputs : cases) {
     SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    ToolFixture<BeamwidthFreqChangeTool> f;
-    f.set(inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
-    EXPECT_FALSE(f.report().empty());
+    EXPECT_GE(split_lines(accepted_report<BeamwidthFreqChangeTool>(inputs)).size(), 22u);
   }
 }
 
@@ -148,17 +145,7 @@ TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"ref_rx_bw", "99"}, {"new_freq", "200 kHz"}}, "'200 kHz' is not a valid number for 'new_freq'"},
       {{{"ref_tx_bw", "x"}, {"ref_freq", "y"}}, "'x' is not a valid number for 'ref_tx_bw'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ToolFixture<BeamwidthFreqChangeTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(c.inputs).press();
-    ASSERT_EQ(f.dialogs().size(), 1u);
-    EXPECT_EQ(f.dialogs()[0].title, "Beamwidth After Frequency Change \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, c.message);
-    EXPECT_EQ(f.report(), before);
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusal_message<BeamwidthFreqChangeTool>(c.inputs), c.message);
 }
 
 TEST(BeamwidthFreqChange, FormRowsAndDefaults) {
@@ -166,13 +153,12 @@ TEST(BeamwidthFreqChange, FormRowsAndDefaults) {
   const Inputs expected{{"ref_rx_bw", "0.5"}, {"ref_tx_bw", "1.0"}, {"ref_freq", "400"}, {"new_freq", "200"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
   EXPECT_EQ(f.tool->_vars.size(), expected.size());
-  QStringList texts;
-  for (const QLabel* l : f.panel->findChildren<QLabel*>()) texts << l->text();
-  EXPECT_EQ(texts.count(QString::fromUtf8("degrees  (0.05 \u2013 20)")), 2);
-  EXPECT_EQ(texts.count(QString::fromUtf8("kHz  (10 \u2013 1500)")), 2);
+  const auto texts = label_texts(*f.panel);
+  EXPECT_EQ(std::ranges::count(texts, "degrees  (0.05 \u2013 20)"), 2);
+  EXPECT_EQ(std::ranges::count(texts, "kHz  (10 \u2013 1500)"), 2);
   for (const char* text : {"Reference Beamwidths", "Frequencies", "Reference Receive Beamwidth",
                            "Reference Transmit Beamwidth", "Reference Frequency", "New Frequency"}) {
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
   }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,10 +11,13 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
 using testing::join_lines;
+using testing::label_texts;
+using testing::refusal_message;
 using testing::split_lines;
 using testing::ToolFixture;
-using Inputs = std::vector<std::pair<std::string, std::string>>;
+using Inputs = testing::FormValues;
 
 TEST(HitsPerGridCell, DefaultsFillTheAutoFieldsAndGiveTheFullReport) {
   ToolFixture<HitsPerGridCellTool> f;
@@ -129,10 +132,7 @@ TEST(HitsPerGridCell, LimitsAreInclusive) {
   };
   for (const auto& inputs : cases) {
     SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    ToolFixture<HitsPerGridCellTool> f;
-    f.set(inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
-    EXPECT_EQ(split_lines(f.report()).size(), 33u);
+    EXPECT_EQ(split_lines(accepted_report<HitsPerGridCellTool>(inputs)).size(), 33u);
   }
 }
 
@@ -184,17 +184,7 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"swaths", "1e1"}}, "'1e1' is not a valid integer for 'swaths'"},
       {{{"depth", "x"}, {"swath_angle", "y"}}, "'y' is not a valid number for 'swath_angle'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ToolFixture<HitsPerGridCellTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(c.inputs).press();
-    ASSERT_EQ(f.dialogs().size(), 1u);
-    EXPECT_EQ(f.dialogs()[0].title, "Hits Per Grid Cell \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, c.message);
-    EXPECT_EQ(f.report(), before);
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusal_message<HitsPerGridCellTool>(c.inputs), c.message);
 }
 
 TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
@@ -225,8 +215,7 @@ TEST(HitsPerGridCell, FormRowsAndDefaults) {
                         {"out_unit", "Metres"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
   EXPECT_EQ(f.tool->_vars.size(), expected.size());
-  QStringList texts;
-  for (const QLabel* l : f.panel->findChildren<QLabel*>()) texts << l->text();
+  const auto texts = label_texts(*f.panel);
   for (const char* text :
        {"This calculator assumes that Beams are Equidistant, and that the sonar range setting will give a full "
         "swath for the Average Depth specified.",
@@ -234,7 +223,7 @@ TEST(HitsPerGridCell, FormRowsAndDefaults) {
         "Estimated Ping Rate", "Beams / Soundings per Ping", "degrees  (10 \u2013 178)",
         "(auto-calculated; editable)", "pings/s  (auto-calculated; editable)", "(10 \u2013 4096)",
         "(0 \u2013 10)"}) {
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
   }
 }
 

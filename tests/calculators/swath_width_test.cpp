@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <algorithm>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -14,10 +14,13 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
 using testing::join_lines;
+using testing::label_texts;
+using testing::refusal_message;
 using testing::split_lines;
 using testing::ToolFixture;
-using Inputs = std::vector<std::pair<std::string, std::string>>;
+using Inputs = testing::FormValues;
 
 TEST(SwathWidth, DefaultsGiveTheFullReport) {
   ToolFixture<SwathWidthTool> f;
@@ -67,10 +70,7 @@ TEST(SwathWidth, UnitVariantsAndAngleLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.altitude_row + " " + c.width);
-    ToolFixture<SwathWidthTool> f;
-    f.set(c.inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
-    const auto lines = split_lines(f.report());
+    const auto lines = split_lines(accepted_report<SwathWidthTool>(c.inputs));
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ(lines[4], c.altitude_row);
     EXPECT_EQ(lines[12], "  Total Swath Width          " + rjust(c.width, 10) + "  " + c.unit);
@@ -88,10 +88,7 @@ TEST(SwathWidth, AltitudeLimitsAreInclusive) {
   };
   for (const auto& inputs : cases) {
     SCOPED_TRACE(inputs.front().second);
-    ToolFixture<SwathWidthTool> f;
-    f.set(inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
-    EXPECT_EQ(split_lines(f.report()).size(), 23u);
+    EXPECT_EQ(split_lines(accepted_report<SwathWidthTool>(inputs)).size(), 23u);
   }
 }
 
@@ -118,17 +115,7 @@ TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"altitude", "0"}, {"swath_angle", "wide"}}, "'wide' is not a valid number for 'swath_angle'"},
       {{{"altitude", "deep"}, {"swath_angle", "wide"}}, "'deep' is not a valid number for 'altitude'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ToolFixture<SwathWidthTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(c.inputs).press();
-    ASSERT_EQ(f.dialogs().size(), 1u);
-    EXPECT_EQ(f.dialogs()[0].title, "Swath Width \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, c.message);
-    EXPECT_EQ(f.report(), before);
-  }
+  for (const auto& c : cases) EXPECT_EQ(refusal_message<SwathWidthTool>(c.inputs), c.message);
 }
 
 TEST(SwathWidth, FormRowsAndDefaults) {
@@ -136,11 +123,10 @@ TEST(SwathWidth, FormRowsAndDefaults) {
   const Inputs expected{{"altitude", "100"}, {"alt_unit", "Metres"}, {"swath_angle", "120"}, {"out_unit", "Metres"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
   EXPECT_EQ(f.tool->_vars.size(), expected.size());
-  QStringList texts;
-  for (const QLabel* l : f.panel->findChildren<QLabel*>()) texts << l->text();
+  const auto texts = label_texts(*f.panel);
   for (const char* text : {"Inputs", "Altitude", "Altitude unit", "Swath width angle",
                            "degrees  (10 - 178, total across-track)", "Output", "Result unit"}) {
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
   }
 }
 
