@@ -76,7 +76,10 @@ std::vector<QRadioButton*> BaseTool::add_radio_group(
 QLabel* BaseTool::make_row_label(std::string_view text, int chars) {
   auto* l = new QLabel(qs(text));
   l->setTextFormat(Qt::PlainText);
-  l->setFixedWidth(ui::chars_width(l->font(), chars));
+  // At least `chars` wide so entries line up; a longer label pushes its
+  // entry right rather than being cut (fonts differ in width between systems).
+  l->setMinimumWidth(ui::chars_width(l->font(), chars));
+  l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return l;
 }
