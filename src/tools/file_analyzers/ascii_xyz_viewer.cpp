@@ -71,12 +71,7 @@ std::string format_report(const std::string& file_name, const std::string& delim
   lines.emplace_back();
   lines.push_back(rule);
 
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
+  return join_lines(lines);
 }
 
 }  // namespace xyz

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/number_text.h"
+#include "core/text.h"
 #include "tool_module.h"
 #include "widgets/file_actions.h"
 
@@ -54,15 +55,24 @@ std::string BinaryFile::read(std::size_t n) {
 
 void BinaryFile::seek(std::uint64_t offset) {
   errno = 0;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    offset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    offset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   }
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) fail_with_errno();
+#if defined(_WIN32)
+  const int failed = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+#else
+  const int failed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+  if (failed != 0) fail_with_errno();
 }
 
 std::uint64_t BinaryFile::tell() const {
   errno = 0;
-  const off_t at = ftello(file_);
+#if defined(_WIN32)
+  const std::int64_t at = _ftelli64(file_);
+#else
+  const std::int64_t at = ftello(file_);
+#endif
   if (at < 0) fail_with_errno();
   return static_cast<std::uint64_t>(at);
 }
@@ -157,12 +167,7 @@ void BinaryFileTemplate::run() {
   lines.emplace_back();
   lines.push_back(rule);
 
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  set_result(text);
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen
