@@ -205,6 +205,18 @@ std::vector<std::string_view> split_on(std::string_view text, char separator) {
   }
 }
 
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::size_t size = lines.size();
+  for (const auto& l : lines) size += l.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 
 LineReader::LineReader(const std::string& path, std::size_t block_size)
