@@ -20,7 +20,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libfmt-dev rapidjson-dev libgeographiclib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # Close equivalents of "Segoe UI" and "Consolas", and the sidebar's house symbol.
-  fonts-open-sans fonts-inconsolata fonts-noto-color-emoji fonts-dejavu-core
+  fonts-open-sans fonts-dejavu-core fonts-noto-color-emoji
 )
 if [ "$mode" = run ]; then
   packages+=(xdg-utils)  # opens analysed files and links with the desktop's default application

@@ -19,14 +19,14 @@ void configure_logging() {
 }
 
 void install_font_substitutions() {
-  // Humanist sans and a Consolas-like monospace from Debian's font packages;
-  // the colour emoji font supplies the house symbol of the sidebar title.
+  // Close equivalents from Debian's font packages; the colour emoji font
+  // supplies the house symbol of the sidebar title.
   QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                              {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Noto Color Emoji")});
-  QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                             {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono"),
-                              QStringLiteral("Liberation Mono")});
+  // One monospace font that has the box-drawing characters, "°", "²" and the
+  // dashes: a glyph taken from a fallback font would break report columns.
+  QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("DejaVu Sans Mono")});
 }
 
 void prepare_headless_environment() {
