@@ -1,6 +1,7 @@
 #include "base_tool.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -96,6 +97,8 @@ QComboBox* BaseTool::make_dropdown(const Holder& h, const std::vector<std::strin
   c->setEditable(false);
   for (const auto& o : options) c->addItem(qs(o));
   c->setFixedWidth(ui::chars_width(c->font(), kDropdownChars) + kDropdownFrame);
+  // The field is 16 characters; the open list shows longer options whole.
+  c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + kDropdownFrame);
   ui::bind(h, c);
   return c;
 }

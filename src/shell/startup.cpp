@@ -31,6 +31,13 @@ void install_font_substitutions() {
 
 void prepare_headless_environment() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform says so when asked to raise or activate a window;
+  // that is not news without a display.
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+        previous(type, context, message);
+      });
 #if !defined(_WIN32)
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QString dir = QDir::tempPath() + QStringLiteral("/corvalen-runtime-") + QString::number(getuid());
