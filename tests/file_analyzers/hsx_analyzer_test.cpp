@@ -311,9 +311,9 @@ TEST(HsxReader, SnrSettingsSets) {
   EXPECT_EQ(e.sonar_id, 22);
   EXPECT_EQ(e.ns, 3);
   ASSERT_EQ(e.fields.size(), 3u);
-  EXPECT_EQ(e.fields[0], (std::set<std::string>{"150", "160"}));
-  EXPECT_EQ(e.fields[1], (std::set<std::string>{"210"}));
-  EXPECT_EQ(e.fields[2], (std::set<std::string>{"7"}));
+  EXPECT_EQ(e.fields[0], (std::set<std::string, std::less<>>{"150", "160"}));
+  EXPECT_EQ(e.fields[1], (std::set<std::string, std::less<>>{"210"}));
+  EXPECT_EQ(e.fields[2], (std::set<std::string, std::less<>>{"7"}));
   // Every SNR record still counts, and its time is read.
   EXPECT_EQ(s.data_counts, (std::vector<std::pair<std::string, std::uint64_t>>{{"SNR", 5}}));
   EXPECT_EQ(s.data_end, 50004.0);

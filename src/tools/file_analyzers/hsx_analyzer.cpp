@@ -91,7 +91,7 @@ double setting_key(const std::string& value) {
   return parse_number(value.substr(0, end)).value_or(0.0);
 }
 
-std::vector<std::string> ordered_settings(const std::set<std::string>& values) {
+std::vector<std::string> ordered_settings(const std::set<std::string, std::less<>>& values) {
   std::vector<std::string> out(values.begin(), values.end());
   std::stable_sort(out.begin(), out.end(),
                    [](const std::string& a, const std::string& b) { return setting_key(a) < setting_key(b); });

@@ -446,9 +446,7 @@ class Reader {
   // stripped line; tag is upper case and valid UTF-8.
   void data_record(std::string_view tag, std::string_view line) {
     count(tag);
-    if (tag == "SNR") {
-      snr_record(sanitize_utf8(line));
-    }
+    if (tag == "SNR") snr_record(line);
     const auto rule = time_rule(tag);
     if (!rule) return;
     std::size_t pos = 0;
@@ -482,8 +480,13 @@ class Reader {
     ++s_.data_counts[last_count_].second;
   }
 
-  void snr_record(const std::string& text) {
-    const std::vector<std::string_view> t = split_whitespace(text);
+  // SNR settings, read from the raw line: only values not seen before are
+  // decoded and stored.
+  void snr_record(std::string_view line) {
+    tokens_.clear();
+    std::size_t pos = 0;
+    for (std::string_view t = next_token(line, pos); !t.empty(); t = next_token(line, pos)) tokens_.push_back(t);
+    const auto& t = tokens_;
     if (t.size() < 7) return;
     const auto number = whole_field(t[1]);
     const auto sonar_id = whole_field(t[4]);
@@ -499,14 +502,22 @@ class Reader {
     const std::int64_t available = static_cast<std::int64_t>(t.size()) - 6;
     const std::int64_t given = std::min({*ns, available, entry.ns});
     for (std::int64_t i = 0; i < given; ++i) {
-      if (entry.fields.size() <= static_cast<std::size_t>(i)) entry.fields.resize(static_cast<std::size_t>(i) + 1);
-      entry.fields[static_cast<std::size_t>(i)].emplace(t[static_cast<std::size_t>(6 + i)]);
+      const auto k = static_cast<std::size_t>(i);
+      if (entry.fields.size() <= k) entry.fields.resize(k + 1);
+      auto& set = entry.fields[k];
+      const std::string_view value = t[6 + k];
+      if (is_ascii(value)) {
+        if (set.find(value) == set.end()) set.emplace(value);
+      } else {
+        set.insert(sanitize_utf8(value));
+      }
     }
   }
 
   Summary& s_;
   std::optional<std::map<std::string, std::string>> block_;  // the geodesy block while open
   std::unordered_map<std::string, std::size_t> count_index_;
+  std::vector<std::string_view> tokens_;  // reused by every SNR record
   std::size_t last_count_ = SIZE_MAX;
   bool have_time_ = false;
   double first_time_ = 0.0;

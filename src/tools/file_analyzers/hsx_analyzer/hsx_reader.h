@@ -64,7 +64,7 @@ struct SnrEntry {
   std::int64_t ns = 0;  // settings count of the device's first SNR record
   // fields[i]: every distinct text seen in settings position i. Positions
   // that never held a value may be missing from the end.
-  std::vector<std::set<std::string>> fields;
+  std::vector<std::set<std::string, std::less<>>> fields;
 };
 
 struct Summary {
