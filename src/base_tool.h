@@ -135,6 +135,13 @@ class CORVALEN_API BaseTool {
   std::vector<QRadioButton*> add_radio_group(const std::string& key,
                                              const std::vector<std::pair<std::string, std::string>>& options,
                                              std::string_view default_value, ui::Pad pad, QWidget* container = nullptr);
+  // A plain panel in the THEME colour content_bg that stacks what is packed
+  // into it (ui::pack); not placed. For a group of rows shown or hidden as one.
+  QWidget* make_panel();
+  // Places a panel holding one action button (20 px from the left, 12 px
+  // above, 4 px below) and returns the panel: switchable input panels placed
+  // before it keep the button right below whichever of them shows.
+  QWidget* add_action_panel(std::string_view text);
   // The label of a form row: `chars` characters wide (24 in add_input), aligned left.
   QLabel* make_row_label(std::string_view text, int chars = 24);
   // An entry `width` characters wide, bound to holder.

@@ -1,6 +1,7 @@
 #include "seconds_time_converter.h"
 
 #include <QLayout>
+#include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -274,6 +275,20 @@ TEST(SecondsTimeForm, PanelsSwitchInPlaceAndKeepTheirTexts) {
   EXPECT_TRUE(shown(tool._sec_frame));
   EXPECT_EQ(tool.get("hours"), "5");
   EXPECT_EQ(split_lines(f.report())[6], "  Input seconds   : 4,321");
+}
+
+// The labels as shown: "&&" is how a button shows one "&"; a lone "&" would vanish.
+TEST(SecondsTimeForm, RadioLabelsShowEveryCharacter) {
+  Fixture f;
+  std::vector<std::string> shown;
+  for (const QRadioButton* b : f.panel->findChildren<QRadioButton*>()) {
+    const QString text = b->text();
+    EXPECT_EQ(text.count(QLatin1Char('&')) % 2, 0) << text.toStdString();
+    shown.push_back(QString(text).replace(QLatin1String("&&"), QLatin1String("&")).toStdString());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Seconds  \u2192  Day & Time", "Day & Time  \u2192  Seconds",
+                                             "Since Sunday 00:00  (0 \u2013 604,799 s)",
+                                             "Since today 00:00   (0 \u2013  86,399 s)"}));
 }
 
 TEST(SecondsTimeForm, Defaults) {
