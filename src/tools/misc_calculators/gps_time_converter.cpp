@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QWidget>
 #include <charconv>
 #include <cmath>
@@ -249,11 +248,7 @@ void GPSTimeConverterTool::build_ui() {
   _build_gps_week_sow_frame();
   _build_unix_frame();
 
-  _bottom_frame = new QWidget;
-  ui::set_background(_bottom_frame, theme.color("content_bg", "#f5f7fa"));
-  ui::column(_bottom_frame);
-  ui::pack(_bottom_frame, make_action_button("Convert"), ui::Pad::ltrb(20, 12, 0, 4));
-  place(_bottom_frame, {0, 0, 0}, ui::Anchor::Stretch);
+  _bottom_frame = add_action_panel("Convert");
 
   add_output_area(20);
 
@@ -283,15 +278,13 @@ void GPSTimeConverterTool::run() {
     }
     record = unix_to_all(ts);
   } else {
-    return;
+    throw ValueError("Unknown input type: '" + type + "'.");
   }
   _show_result(record, type);
 }
 
 QWidget* GPSTimeConverterTool::_make_input_frame(const std::string& key) {
-  auto* panel = new QWidget;
-  ui::set_background(panel, theme.color("content_bg", "#f5f7fa"));
-  ui::column(panel);
+  QWidget* panel = make_panel();
   _input_frames.emplace_back(key, panel);
   // Every panel keeps its slot in the stack, hidden until chosen; the
   // Convert panel comes after all of them.

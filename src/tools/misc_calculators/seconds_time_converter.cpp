@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -182,11 +181,7 @@ void SecondsTimeTool::build_ui() {
   _add_entry_row(_time_frame, "minutes", "Minutes", "(0 \u2013 59)");
   _add_entry_row(_time_frame, "secs_in", "Seconds", "(0 \u2013 59)");
 
-  _bottom_frame = new QWidget;
-  ui::set_background(_bottom_frame, theme.color("content_bg", "#f5f7fa"));
-  ui::column(_bottom_frame);
-  ui::pack(_bottom_frame, make_action_button("Convert"), ui::Pad::ltrb(20, 12, 0, 4));
-  place(_bottom_frame, {0, 0, 0}, ui::Anchor::Stretch);
+  _bottom_frame = add_action_panel("Convert");
 
   add_output_area(16);
 
@@ -211,9 +206,7 @@ void SecondsTimeTool::_add_radio_group(const std::string& key,
 }
 
 QWidget* SecondsTimeTool::_make_input_frame(std::string_view title) {
-  auto* panel = new QWidget;
-  ui::set_background(panel, theme.color("content_bg", "#f5f7fa"));
-  ui::column(panel);
+  QWidget* panel = make_panel();
   ui::pack(panel, ui::hrule(), {20, 4, 4}, ui::Anchor::Stretch);
   ui::pack(panel, ui::label(title, {"Segoe UI", 9, FontSpec::Bold}, theme.color("accent", "#1a6fa8")),
            ui::Pad::ltrb(20, 0, 0, 0));
