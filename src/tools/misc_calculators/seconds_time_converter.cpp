@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <fmt/format.h>
+#include <stdexcept>
 #include <vector>
 
 #include "core/number_text.h"
@@ -75,6 +76,7 @@ ElapsedSeconds split_elapsed_seconds(std::string_view number_text) {
   point -= static_cast<std::int64_t>(first);
   const auto n = static_cast<std::int64_t>(digits.size());
 
+  if (point > 15) throw std::out_of_range("elapsed seconds of 10^15 or more");
   out.negative = minus;
   const auto digit = [&](std::int64_t i) { return i >= 0 && i < n ? digits[static_cast<std::size_t>(i)] : '0'; };
   for (std::int64_t i = 0; i < point; ++i) out.whole = out.whole * 10 + (digit(i) - '0');
