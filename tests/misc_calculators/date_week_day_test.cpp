@@ -173,7 +173,8 @@ TEST(DateWeekDayErrors, InvalidTextsKeepTheReport) {
   }
   EXPECT_EQ(invalid_date_message("2025/05/08", ymd(2025, 5, 8)),
             "Invalid date format: '2025/05/08'\nExpected: YYYY-MM-DD  (e.g. 2025-05-08)");
-  EXPECT_EQ(invalid_date_message("x", ymd(7, 1, 2)), "Invalid date format: 'x'\nExpected: YYYY-MM-DD  (e.g. 0007-01-02)");
+  EXPECT_EQ(invalid_date_message("x", ymd(7, 1, 2)),
+            "Invalid date format: 'x'\nExpected: YYYY-MM-DD  (e.g. 0007-01-02)");
 }
 
 TEST(DateWeekDayForm, DefaultIsTodaysLocalDate) {

@@ -397,7 +397,9 @@ TEST(GpsTimeFormTest, PanelsSwitchInPlaceAndKeepTheirTexts) {
   EXPECT_EQ(panel_top("gps_week_sow"), top);
   const QWidget* bottom = corvalen::ui::slot_of(tool._bottom_frame);
   for (const auto& [key, panel] : tool._input_frames) {
-    if (key == "gps_week_sow") EXPECT_EQ(corvalen::ui::slot_of(panel)->geometry().bottom() + 1, bottom->geometry().top());
+    if (key == "gps_week_sow") {
+      EXPECT_EQ(corvalen::ui::slot_of(panel)->geometry().bottom() + 1, bottom->geometry().top());
+    }
   }
   f.set({{"input_type", "unix"}});
   EXPECT_EQ(shown(), std::vector<std::string>{"unix"});

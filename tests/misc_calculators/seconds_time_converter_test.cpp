@@ -219,7 +219,8 @@ TEST_P(SecondsTimeErrors, ShowTheMessageAndKeepTheReport) {
   EXPECT_EQ(f.report(), before);
 }
 
-const std::string WEEK_LIMIT = "Elapsed seconds must be less than 604,800 (one full week) in Sunday-epoch mode.\nEntered: ";
+const std::string WEEK_LIMIT =
+    "Elapsed seconds must be less than 604,800 (one full week) in Sunday-epoch mode.\nEntered: ";
 const std::string DAY_LIMIT = "Elapsed seconds must be less than 86,400 (one full day) in today-epoch mode.\nEntered: ";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,7 +12,6 @@
 #include "core/checks.h"
 #include "core/date_text.h"
 #include "core/number_text.h"
-#include "core/text.h"
 #include "tool_module.h"
 
 namespace corvalen::gps_time {
@@ -52,7 +51,8 @@ double seconds_of(std::int64_t us) {
 // Seconds (finite, within ±1e12) to the nearest microsecond, ties to even.
 std::int64_t microseconds_of(double s) {
   const double whole = std::trunc(s);
-  return static_cast<std::int64_t>(whole) * US_PER_SECOND + static_cast<std::int64_t>(std::nearbyint((s - whole) * 1e6));
+  return static_cast<std::int64_t>(whole) * US_PER_SECOND +
+         static_cast<std::int64_t>(std::nearbyint((s - whole) * 1e6));
 }
 
 ConversionRecord make_record(DateTime utc, int leap_secs, bool leap_second) {
