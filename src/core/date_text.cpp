@@ -20,17 +20,18 @@ std::optional<int> read_digits(std::string_view text, std::size_t& pos, int min_
   return value;
 }
 
+bool read_char(std::string_view text, std::size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
 std::optional<std::chrono::year_month_day> read_date(std::string_view text, std::size_t& pos) {
   std::size_t p = pos;
-  const auto expect = [&](char c) {
-    if (p >= text.size() || text[p] != c) return false;
-    ++p;
-    return true;
-  };
   const auto y = read_digits(text, p, 4, 4);
-  if (!y || !expect('-')) return std::nullopt;
+  if (!y || !read_char(text, p, '-')) return std::nullopt;
   const auto m = read_digits(text, p, 1, 2);
-  if (!m || !expect('-')) return std::nullopt;
+  if (!m || !read_char(text, p, '-')) return std::nullopt;
   const auto d = read_digits(text, p, 1, 2);
   if (!d) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year{*y}, std::chrono::month{static_cast<unsigned>(*m)},

@@ -18,6 +18,9 @@ namespace corvalen {
 CORVALEN_API std::optional<int> read_digits(std::string_view text, std::size_t& pos, int min_digits,
                                             int max_digits);
 
+// Steps over the character c at pos; false, pos unchanged, when another stands there.
+CORVALEN_API bool read_char(std::string_view text, std::size_t& pos, char c);
+
 // Reads a date at pos: a four-digit year, "-", a month of one or two
 // digits, "-", a day of one or two digits. nullopt when the text does not
 // match there or the date does not exist (2025-02-29).

@@ -141,11 +141,7 @@ ConversionRecord unix_to_all(double ts) {
 
 std::optional<DateTime> parse_datetime_text(std::string_view text) {
   std::size_t p = 0;
-  const auto expect = [&](char c) {
-    if (p >= text.size() || text[p] != c) return false;
-    ++p;
-    return true;
-  };
+  const auto expect = [&](char c) { return read_char(text, p, c); };
   const auto date = read_date(text, p);
   if (!date || skip_spaces(text, p) == 0) return std::nullopt;
   const auto h = read_digits(text, p, 1, 2);
