@@ -135,6 +135,12 @@ class CORVALEN_API BaseTool {
   std::vector<QRadioButton*> add_radio_group(const std::string& key,
                                              const std::vector<std::pair<std::string, std::string>>& options,
                                              std::string_view default_value, ui::Pad pad, QWidget* container = nullptr);
+  // The label of a form row: `chars` characters wide (24 in add_input), aligned left.
+  QLabel* make_row_label(std::string_view text, int chars = 24);
+  // An entry `width` characters wide, bound to holder.
+  QLineEdit* make_entry(const Holder& holder, int width);
+  // A read-only drop-down 16 characters wide offering options, bound to holder.
+  QComboBox* make_dropdown(const Holder& holder, const std::vector<std::string>& options);
   // A plain panel in the THEME colour content_bg that stacks what is packed
   // into it (ui::pack); not placed. For a group of rows shown or hidden as one.
   QWidget* make_panel();
@@ -142,12 +148,6 @@ class CORVALEN_API BaseTool {
   // above, 4 px below) and returns the panel: switchable input panels placed
   // before it keep the button right below whichever of them shows.
   QWidget* add_action_panel(std::string_view text);
-  // The label of a form row: `chars` characters wide (24 in add_input), aligned left.
-  QLabel* make_row_label(std::string_view text, int chars = 24);
-  // An entry `width` characters wide, bound to holder.
-  QLineEdit* make_entry(const Holder& holder, int width);
-  // A read-only drop-down 16 characters wide offering options, bound to holder.
-  QComboBox* make_dropdown(const Holder& holder, const std::vector<std::string>& options);
 
   // The class attributes of this tool's class.
   const ToolAttributes& attributes() const { return attributes_; }
