@@ -147,7 +147,7 @@ QComboBox* BaseTool::add_dropdown(const std::string& key, std::string_view label
 
 QCheckBox* BaseTool::add_checkbox(const std::string& key, std::string_view label, bool default_value) {
   auto h = ValueHolder::boolean(default_value);
-  auto* box = new QCheckBox(qs(label));
+  auto* box = new QCheckBox(ui::button_text(label));
   ui::bind(h, box);
   place(box, {20, 2, 2}, Anchor::West);
   register_var(key, h, box);

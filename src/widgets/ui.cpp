@@ -184,7 +184,7 @@ void set_style_name(QWidget* w, const char* style) {
 }
 
 QPushButton* accent_button(std::string_view text) {
-  auto* b = new QPushButton(qs(text));
+  auto* b = new QPushButton(button_text(text));
   set_style_name(b, kAccentButton);
   b->setCursor(Qt::PointingHandCursor);
   b->setAutoDefault(false);
@@ -231,8 +231,7 @@ void bind(const Holder& holder, QCheckBox* box) {
 }
 
 QRadioButton* radio_button(const Holder& holder, std::string_view text, std::string_view value) {
-  // "&" would mark a keyboard mnemonic and vanish from the label.
-  auto* button = new QRadioButton(qs(text).replace(QLatin1Char('&'), QLatin1String("&&")));
+  auto* button = new QRadioButton(button_text(text));
   // Exclusivity comes from the shared holder, so that a value matching no
   // button leaves every button unchecked.
   button->setAutoExclusive(false);

@@ -59,6 +59,10 @@ inline constexpr const char* kHeaderFrame = "Header.TFrame";
 
 inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
+// Text for a button, checkbox or radio button shown as written: an "&"
+// would otherwise mark a keyboard mnemonic and vanish ("Analyze & Plot").
+inline QString button_text(std::string_view s) { return qs(s).replace(QLatin1Char('&'), QLatin1String("&&")); }
+
 // Gives a container a top-down stack layout (no margins, no spacing;
 // children keep their natural height). Returns the layout.
 CORVALEN_API QVBoxLayout* column(QWidget* container);

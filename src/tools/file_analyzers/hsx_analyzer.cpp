@@ -278,7 +278,7 @@ void HSXAnalyzerTool::build_ui() {
 
   auto* buttons = new QWidget;
   auto* row = ui::row(buttons);
-  row->addWidget(make_action_button("Analyze && Plot"));
+  row->addWidget(make_action_button("Analyze & Plot"));
   row->addSpacing(8);
   QPushButton* editor = ui::accent_button("Open in Text Editor");
   QObject::connect(editor, &QPushButton::clicked, editor, [this] { _open_in_editor(); });
