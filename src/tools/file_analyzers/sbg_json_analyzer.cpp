@@ -5,11 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -25,12 +25,14 @@ namespace {
 
 // The whole file as bytes. Failing to read is not the user's input fault.
 std::string read_file(const std::string& path) {
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("Could not open " + path + ": " + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Could not read " + path + ": " + std::strerror(errno));
-  return std::move(bytes).str();
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    throw std::runtime_error("Could not read " + path + ": " + std::strerror(errno));
+  }
+  return bytes;
 }
 
 std::string label_of(const LabelTable<7>& table, const std::string& key, std::string_view fallback) {

@@ -248,7 +248,10 @@ const JsonValue* section(const JsonValue& parent, std::string_view key, const st
 class Report {
  public:
   std::string text() const {
+    std::size_t size = lines_.size();
+    for (const auto& l : lines_) size += l.size();
     std::string out;
+    out.reserve(size);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       if (i) out += '\n';
       out += lines_[i];
@@ -260,7 +263,12 @@ class Report {
   void section_rule() { rule("\u2500"); }
   void hdr(std::string_view text) { lines_.push_back("  " + std::string(text)); }
   void row(std::string_view label, std::string_view value) {
-    lines_.push_back("    " + ljust(label, 32) + " " + std::string(value));
+    std::string& line = lines_.emplace_back();
+    line.reserve(37 + label.size() + value.size());
+    line += "    ";
+    line += ljust(label, 32);
+    line += ' ';
+    line += value;
   }
   void blank() { lines_.emplace_back(); }
 
