@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/number_text.h"
 #include "sbg_json_analyzer.h"
 #include "support/test_support.h"
 #include "widgets/lever_arm_view.h"
@@ -140,7 +141,8 @@ TEST_F(SbgTool, Form) {
   EXPECT_EQ(std::string(SBGJsonAnalyzerTool::NAME), "SBG INS JSON Analyzer");
   EXPECT_EQ(std::string(SBGJsonAnalyzerTool::CATEGORY), "File Analyzers");
   ASSERT_EQ(f.tool->action_buttons().size(), 1u);
-  EXPECT_EQ(f.tool->action_buttons()[0]->text().toStdString(), "Analyze & Plot");
+  // Shown as "Analyze & Plot": a doubled ampersand is one ampersand on a button.
+  EXPECT_EQ(f.tool->action_buttons()[0]->text().toStdString(), "Analyze && Plot");
   EXPECT_TRUE(f.tool->_vars.count("filepath"));
   EXPECT_EQ(plot_children(), 0u);
 }
@@ -299,6 +301,12 @@ TEST(SbgRunner, FixtureDocuments) {
   EXPECT_EQ(delta.exit_code, 0) << delta.err;
   EXPECT_EQ(delta.out, read_text(dir + "delta_export.report.txt"));
   EXPECT_EQ(delta.err.find("Error"), std::string::npos) << delta.err;
+
+  // Nothing to draw: an information, not an error.
+  auto zero = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "zero_lever_arms.json"});
+  EXPECT_EQ(zero.exit_code, 0) << zero.err;
+  EXPECT_NE(zero.err.find("No non-zero lever arms found in this file."), std::string::npos) << zero.err;
+  EXPECT_NE(zero.out.find(repeat("\u2500", 62) + "\n    Lever Arms:                      All zero\n"), std::string::npos);
 }
 
 }  // namespace

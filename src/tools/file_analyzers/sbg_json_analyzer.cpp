@@ -76,7 +76,8 @@ void SBGJsonAnalyzerTool::build_ui() {
 
   auto* buttons = new QWidget;
   auto* row = ui::row(buttons);
-  row->addWidget(make_action_button("Analyze & Plot"));
+  // "&&" shows one ampersand; a single one would mark a shortcut letter.
+  row->addWidget(make_action_button("Analyze && Plot"));
   row->addSpacing(8);
   QPushButton* editor = ui::accent_button("Open in Text Editor");
   QObject::connect(editor, &QPushButton::clicked, editor, [this] { _open_in_editor(); });
