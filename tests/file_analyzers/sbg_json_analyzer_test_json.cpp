@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sbg_json_analyzer.h"
+#include "sbg_json_analyzer_test_support.h"
 
 namespace corvalen::sbg {
 namespace {
@@ -17,12 +18,7 @@ std::vector<std::string> keys(const JsonValue& v) {
 }
 
 std::string syntax_error(std::string_view text) {
-  try {
-    parse_json(text);
-  } catch (const JsonSyntaxError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::message_of<JsonSyntaxError>([&] { parse_json(text); });
 }
 
 TEST(SbgJson, ObjectsKeepFileOrder) {

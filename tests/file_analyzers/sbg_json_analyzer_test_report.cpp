@@ -2,13 +2,12 @@
 // its conditions, and the key-path messages for documents it cannot walk.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "core/number_text.h"
 #include "core/value_error.h"
 #include "sbg_json_analyzer.h"
+#include "sbg_json_analyzer_test_support.h"
 #include "support/test_support.h"
 
 namespace corvalen::sbg {
@@ -17,15 +16,9 @@ namespace {
 using corvalen::testing::data_path;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
+using test::read_text;
 
 std::string report_of(std::string_view json) { return format_report(parse_json(json), "t.json"); }
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The lines of the report from the line equal to `first` up to the next
 // blank line (excluded).
@@ -50,12 +43,7 @@ const std::string kRule = repeat("\u2500", 62);
 const std::string kTitleRule = repeat("\u2550", 62);
 
 std::string failure(std::string_view json) {
-  try {
-    report_of(json);
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::message_of<ValueError>([&] { report_of(json); });
 }
 
 // ---- Value text and the helpers ----

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
-#include <sstream>
 
 #include "core/number_text.h"
 #include "sbg_json_analyzer.h"
+#include "sbg_json_analyzer_test_support.h"
 #include "support/test_support.h"
 #include "widgets/lever_arm_view.h"
 
@@ -17,13 +17,7 @@ namespace {
 
 using corvalen::testing::data_path;
 using corvalen::testing::ToolFixture;
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_text;
 
 std::vector<std::string> point_keys(const PointMap& points) {
   std::vector<std::string> out;
@@ -32,12 +26,7 @@ std::vector<std::string> point_keys(const PointMap& points) {
 }
 
 std::string collect_failure(std::string_view json) {
-  try {
-    collect_points(parse_json(json));
-  } catch (const ValueError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::message_of<ValueError>([&] { collect_points(parse_json(json)); });
 }
 
 // ---- Lever-arm points ----

@@ -16,54 +16,15 @@ namespace corvalen::sbg {
 
 // ---- JsonValue ----
 
-JsonValue JsonValue::boolean(bool b) {
-  JsonValue v;
-  v.kind_ = Kind::Boolean;
-  v.data_ = b;
-  return v;
-}
+JsonValue::JsonValue(Kind kind, Data data) : kind_(kind), data_(std::move(data)) {}
 
-JsonValue JsonValue::integer(std::int64_t i) {
-  JsonValue v;
-  v.kind_ = Kind::Integer;
-  v.data_ = i;
-  return v;
-}
-
-JsonValue JsonValue::big_integer(std::string digits) {
-  JsonValue v;
-  v.kind_ = Kind::Integer;
-  v.data_ = std::move(digits);
-  return v;
-}
-
-JsonValue JsonValue::real(double d) {
-  JsonValue v;
-  v.kind_ = Kind::Real;
-  v.data_ = d;
-  return v;
-}
-
-JsonValue JsonValue::text(std::string s) {
-  JsonValue v;
-  v.kind_ = Kind::Text;
-  v.data_ = std::move(s);
-  return v;
-}
-
-JsonValue JsonValue::array(Array items) {
-  JsonValue v;
-  v.kind_ = Kind::Array;
-  v.data_ = std::move(items);
-  return v;
-}
-
-JsonValue JsonValue::object(Object members) {
-  JsonValue v;
-  v.kind_ = Kind::Object;
-  v.data_ = std::move(members);
-  return v;
-}
+JsonValue JsonValue::boolean(bool b) { return {Kind::Boolean, b}; }
+JsonValue JsonValue::integer(std::int64_t i) { return {Kind::Integer, i}; }
+JsonValue JsonValue::big_integer(std::string digits) { return {Kind::Integer, std::move(digits)}; }
+JsonValue JsonValue::real(double d) { return {Kind::Real, d}; }
+JsonValue JsonValue::text(std::string s) { return {Kind::Text, std::move(s)}; }
+JsonValue JsonValue::array(Array items) { return {Kind::Array, std::move(items)}; }
+JsonValue JsonValue::object(Object members) { return {Kind::Object, std::move(members)}; }
 
 const JsonValue* JsonValue::find(std::string_view key) const {
   if (!is_object()) return nullptr;

@@ -62,8 +62,12 @@ class JsonValue {
   const char* kind_name() const;
 
  private:
+  // Texts and the digits of big integers share the string alternative.
+  using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object>;
+  JsonValue(Kind kind, Data data);
+
   Kind kind_ = Kind::Null;
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> data_;
+  Data data_;
 };
 
 struct JsonValue::Member {

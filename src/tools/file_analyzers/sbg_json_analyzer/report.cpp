@@ -260,7 +260,11 @@ class Report {
   }
 
   void rule(const char* c = "\u2550") { lines_.push_back(repeat(c, 62)); }
-  void section_rule() { rule("\u2500"); }
+  // A section header over its rule of "─".
+  void heading(std::string_view text) {
+    hdr(text);
+    rule("\u2500");
+  }
   void hdr(std::string_view text) { lines_.push_back("  " + std::string(text)); }
   void row(std::string_view label, std::string_view value) {
     std::string& line = lines_.emplace_back();
@@ -288,8 +292,7 @@ class Report {
 
   void device(const JsonValue& data) {
     const JsonValue& d = object_member(data, "device", "");
-    hdr("DEVICE");
-    section_rule();
+    heading("DEVICE");
     for (const auto& [key, label] : {std::pair{"productCode", "Product Code:"}, {"serialNumber", "Serial Number:"},
                                      {"fmwVersion", "Firmware Version:"}, {"hwRevision", "Hardware Revision:"},
                                      {"mnfDate", "Manufacture Date:"}}) {
@@ -298,8 +301,7 @@ class Report {
     blank();
 
     const JsonValue& imu = object_member(d, "imu", "device");
-    hdr("  IMU");
-    section_rule();
+    heading("  IMU");
     for (const auto& [key, label] : {std::pair{"productCode", "Product Code:"}, {"serialNumber", "Serial Number:"},
                                      {"fmwVersion", "Firmware Version:"}, {"id", "IMU ID:"}}) {
       row(label, member_text(imu, key));
@@ -307,8 +309,7 @@ class Report {
     blank();
 
     if (const JsonValue* g = section(d, "gnss", "device")) {
-      hdr("GNSS RECEIVER");
-      section_rule();
+      heading("GNSS RECEIVER");
       row("Model:", member_text(*g, "model"));
       row("Serial Number:", member_text(*g, "serial"));
       row("Hardware Code:", member_text(*g, "hwCode"));
@@ -355,8 +356,7 @@ class Report {
   void imu_settings(const JsonValue& s) {
     const JsonValue* imu = section(s, "imu", "settings");
     if (imu == nullptr) return;
-    hdr("IMU SETTINGS");
-    section_rule();
+    heading("IMU SETTINGS");
     for (const auto& [k, v] : imu->members()) {
       if (k == "alignment") {
         alignment_member(v, path_of("settings \u203a imu", k));
@@ -375,8 +375,7 @@ class Report {
     const std::string path = "settings \u203a mechanicalSetup";
     const JsonValue* m = section(s, "mechanicalSetup", "settings");
     if (m == nullptr) return;
-    hdr("MECHANICAL SETUP");
-    section_rule();
+    heading("MECHANICAL SETUP");
     if (const JsonValue* al = section(*m, "alignment", path)) alignment_rows(*al, path_of(path, "alignment"));
     bool shown = false;
     for (const auto& [name, value] : object_member(*m, "leverArms", path).members()) {
@@ -422,8 +421,7 @@ class Report {
   void ins_filter(const JsonValue& s) {
     const JsonValue* f = section(s, "insFilter", "settings");
     if (f == nullptr) return;
-    hdr("INS FILTER");
-    section_rule();
+    heading("INS FILTER");
     const JsonValue* mp = f->find("motionProfile");
     row("Motion Profile:", mp == nullptr ? kDash
                                          : mode_name(*mp, "motionProfile", "settings \u203a insFilter",
@@ -450,8 +448,7 @@ class Report {
     const JsonValue* g2 = section(a, "gnss2", path);
     const JsonValue* dv = section(a, "dvl", path);
     if (g1 == nullptr && g2 == nullptr && source_is_none(dv)) return;
-    hdr("AIDING SOURCES");
-    section_rule();
+    heading("AIDING SOURCES");
     blank();
     if (g1) aiding_block("GNSS 1", *g1, path_of(path, "gnss1"));
     if (!source_is_none(g2)) aiding_block("GNSS 2", *g2, path_of(path, "gnss2"));
@@ -459,8 +456,7 @@ class Report {
   }
 
   void aiding_block(std::string_view label, const JsonValue& b, const std::string& path) {
-    hdr("  " + std::string(label));
-    section_rule();
+    heading("  " + std::string(label));
     row("Source:", source_of(b));
     row("Model:", member_text(b, "model"));
     row("Sync:", member_text(b, "sync"));
@@ -485,8 +481,7 @@ class Report {
   void data_logger(const JsonValue& s) {
     const JsonValue* dl = section(s, "dataLogger", "settings");
     if (dl == nullptr) return;
-    hdr("DATA LOGGER");
-    section_rule();
+    heading("DATA LOGGER");
     for (const auto& [k, v] : dl->members()) row(fn(k) + ":", value_text(v));
     blank();
   }
@@ -495,8 +490,7 @@ class Report {
     const std::string path = "settings \u203a network";
     const JsonValue* n = section(s, "network", "settings");
     if (n == nullptr) return;
-    hdr("NETWORK");
-    section_rule();
+    heading("NETWORK");
     if (const JsonValue* ip = section(*n, "ipv4", path)) {
       hdr("  IPv4");
       for (const auto& [key, label] : {std::pair{"mode", "Mode:"}, {"ip", "IP Address:"}, {"netmask", "Netmask:"},
@@ -538,8 +532,7 @@ class Report {
     std::vector<std::string> active;
     const JsonValue* p = section(s, "ports", "settings");
     if (p == nullptr) return active;
-    hdr("PORTS  (active only)");
-    section_rule();
+    heading("PORTS  (active only)");
     for (const auto& [key, port] : p->members()) {
       if (!port.is_object()) continue;
       const JsonValue* mode = port.find("mode");
@@ -567,8 +560,7 @@ class Report {
     const JsonValue* o = s.find("output");
     if (o == nullptr || o->is_empty() || active.empty()) return;
     if (!o->is_object()) not_an_object(path, *o);
-    hdr("OUTPUT  (active messages only)");
-    section_rule();
+    heading("OUTPUT  (active messages only)");
     blank();
     for (const auto& [key, port] : o->members()) {
       if (key != "dataLogger" && std::find(active.begin(), active.end(), key) == active.end()) continue;
