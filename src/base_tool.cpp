@@ -1,6 +1,7 @@
 #include "base_tool.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -76,7 +77,10 @@ std::vector<QRadioButton*> BaseTool::add_radio_group(
 QLabel* BaseTool::make_row_label(std::string_view text, int chars) {
   auto* l = new QLabel(qs(text));
   l->setTextFormat(Qt::PlainText);
-  l->setFixedWidth(ui::chars_width(l->font(), chars));
+  // At least `chars` wide so entries line up; a longer label pushes its
+  // entry right rather than being cut (fonts differ in width between systems).
+  l->setMinimumWidth(ui::chars_width(l->font(), chars));
+  l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return l;
 }
@@ -93,6 +97,8 @@ QComboBox* BaseTool::make_dropdown(const Holder& h, const std::vector<std::strin
   c->setEditable(false);
   for (const auto& o : options) c->addItem(qs(o));
   c->setFixedWidth(ui::chars_width(c->font(), kDropdownChars) + kDropdownFrame);
+  // The field is 16 characters; the open list shows longer options whole.
+  c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + kDropdownFrame);
   ui::bind(h, c);
   return c;
 }

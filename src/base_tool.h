@@ -135,7 +135,8 @@ class CORVALEN_API BaseTool {
   std::vector<QRadioButton*> add_radio_group(const std::string& key,
                                              const std::vector<std::pair<std::string, std::string>>& options,
                                              std::string_view default_value, ui::Pad pad, QWidget* container = nullptr);
-  // The label of a form row: `chars` characters wide (24 in add_input), aligned left.
+  // The label of a form row: `chars` characters wide (24 in add_input; wider
+  // only when its text needs it), aligned left.
   QLabel* make_row_label(std::string_view text, int chars = 24);
   // An entry `width` characters wide, bound to holder.
   QLineEdit* make_entry(const Holder& holder, int width);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -34,6 +35,24 @@ std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTyp
   const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
                                                     q(qt_file_filter(filetypes)));
   if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+std::optional<std::string> Desktop::ask_save_file(QWidget* parent, const FileTypes& filetypes,
+                                                  const std::string& suggested_name) {
+  QString selected;
+  QString path = QFileDialog::getSaveFileName(parent, QString(), q(suggested_name),
+                                              q(qt_file_filter(filetypes)), &selected);
+  if (path.isEmpty()) return std::nullopt;
+  if (QFileInfo(path).suffix().isEmpty()) {
+    // "PNG image (*.png)": the first pattern's suffix.
+    const int star = selected.indexOf(QStringLiteral("*."));
+    if (star >= 0) {
+      const int end = selected.indexOf(QRegularExpression(QStringLiteral("[ )]")), star);
+      const QString suffix = selected.mid(star + 1, end < 0 ? -1 : end - star - 1);
+      if (suffix != QStringLiteral(".*")) path += suffix;
+    }
+  }
   return path.toStdString();
 }
 
@@ -82,6 +101,13 @@ std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileT
   if (queued_picks.empty()) return std::nullopt;
   std::string pick = queued_picks.front();
   queued_picks.erase(queued_picks.begin());
+  return pick;
+}
+
+std::optional<std::string> RecordingDesktop::ask_save_file(QWidget*, const FileTypes&, const std::string&) {
+  if (queued_saves.empty()) return std::nullopt;
+  std::string pick = queued_saves.front();
+  queued_saves.erase(queued_saves.begin());
   return pick;
 }
 

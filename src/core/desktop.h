@@ -30,6 +30,11 @@ class CORVALEN_API Desktop {
   // The system's file-open dialog; nullopt when the user cancels.
   virtual std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes);
 
+  // The system's file-save dialog, proposing suggested_name; nullopt when
+  // the user cancels. The chosen filter's suffix is added when the name has none.
+  virtual std::optional<std::string> ask_save_file(QWidget* parent, const FileTypes& filetypes,
+                                                   const std::string& suggested_name);
+
   // Opens a web address or mailto: link with the desktop's default handler.
   virtual bool open_url(const std::string& url);
 
@@ -57,11 +62,14 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   std::vector<std::string> opened_urls;
   std::vector<std::vector<std::string>> started;  // program first, then its arguments
   std::vector<std::string> queued_picks;
+  std::vector<std::string> queued_saves;  // answers of the save dialog (cancel when none)
   bool fail_starts = false;  // start_detached fails with "cannot start"
 
   void show_error(QWidget* parent, const std::string& title, const std::string& message) override;
   void show_info(QWidget* parent, const std::string& title, const std::string& message) override;
   std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes) override;
+  std::optional<std::string> ask_save_file(QWidget* parent, const FileTypes& filetypes,
+                                           const std::string& suggested_name) override;
   bool open_url(const std::string& url) override;
   bool start_detached(const std::string& program, const std::vector<std::string>& args,
                       std::string& error) override;

@@ -205,6 +205,18 @@ std::vector<std::string_view> split_on(std::string_view text, char separator) {
   }
 }
 
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::size_t size = lines.size();
+  for (const auto& l : lines) size += l.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 
 LineReader::LineReader(const std::string& path, std::size_t block_size)
@@ -225,8 +237,17 @@ bool LineReader::refill() {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     end_ -= shift;
     begin_ = 0;
-    next_lf_ = next_lf_ >= shift ? next_lf_ - shift : 0;
-    next_cr_ = next_cr_ >= shift ? next_cr_ - shift : 0;
+    // A found position before the kept data was consumed; forget it.
+    auto move = [shift](std::size_t& pos, bool& known) {
+      if (pos >= shift) {
+        pos -= shift;
+      } else {
+        pos = 0;
+        known = false;
+      }
+    };
+    move(next_lf_, lf_known_);
+    move(next_cr_, cr_known_);
   }
   if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one line longer than the block
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);

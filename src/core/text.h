@@ -29,6 +29,9 @@ CORVALEN_API std::vector<std::string_view> split_whitespace(std::string_view utf
 // Splits at every occurrence of the separator; empty fields are kept.
 CORVALEN_API std::vector<std::string_view> split_on(std::string_view text, char separator);
 
+// The lines joined by line feeds, none after the last: a report's text.
+CORVALEN_API std::string join_lines(const std::vector<std::string>& lines);
+
 // True when the bytes are well-formed UTF-8.
 CORVALEN_API bool is_valid_utf8(std::string_view bytes);
 

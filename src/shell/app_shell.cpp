@@ -44,6 +44,11 @@ QComboBox {
   border: 1px solid #a9b3c1; border-radius: 0px; padding: 2px 4px;
 }
 QComboBox:focus { border: 1px solid %1; }
+QComboBox::drop-down {
+  subcontrol-origin: padding; subcontrol-position: top right; width: 18px;
+  border: none; border-left: 1px solid #d0d8e4;
+}
+QComboBox::down-arrow { image: url(:/ui/down-arrow.png); width: 10px; height: 6px; }
 QPushButton {
   background-color: #e4e8ee; color: #222222;
   border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;

@@ -19,18 +19,25 @@ void configure_logging() {
 }
 
 void install_font_substitutions() {
-  // Humanist sans and a Consolas-like monospace from Debian's font packages;
-  // the colour emoji font supplies the house symbol of the sidebar title.
+  // Close equivalents from Debian's font packages; the colour emoji font
+  // supplies the house symbol of the sidebar title.
   QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                              {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Noto Color Emoji")});
-  QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                             {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono"),
-                              QStringLiteral("Liberation Mono")});
+  // One monospace font that has the box-drawing characters, "°", "²" and the
+  // dashes: a glyph taken from a fallback font would break report columns.
+  QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("DejaVu Sans Mono")});
 }
 
 void prepare_headless_environment() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform says so when asked to raise or activate a window;
+  // that is not news without a display.
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+        previous(type, context, message);
+      });
 #if !defined(_WIN32)
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QString dir = QDir::tempPath() + QStringLiteral("/corvalen-runtime-") + QString::number(getuid());

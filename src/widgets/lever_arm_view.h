@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -51,6 +53,16 @@ struct LeverArmCube {
 };
 CORVALEN_API LeverArmCube lever_arm_cube(const LeverArmScene& scene);
 
+// Tick values of an axis span: at most max_ticks multiples of a step of 1,
+// 2, 2.5 or 5 times a power of ten, and the decimals that step needs.
+struct LeverArmTicks {
+  std::vector<double> values;
+  int decimals = 0;
+};
+CORVALEN_API LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks);
+
+class LeverArmFigure;
+
 class CORVALEN_API LeverArmView : public QWidget {
   Q_OBJECT
 
@@ -66,6 +78,8 @@ class CORVALEN_API LeverArmView : public QWidget {
   double elevation() const { return elevation_; }
   double azimuth() const { return azimuth_; }
   double zoom() const { return zoom_; }
+  // Elevation is held within -90..90 degrees, azimuth wrapped to -180..180,
+  // zoom within 0.25..8.
   void set_view(double elevation, double azimuth, double zoom = 1.0);
   // Home: the initial view angles and zoom.
   void reset_view();
@@ -74,7 +88,17 @@ class CORVALEN_API LeverArmView : public QWidget {
   // Draws the whole figure at its own size (also used for saving).
   void render(QPainter& painter);
 
+  // Where the figure sits in the widget (centred; the widget may be wider).
+  QRectF figure_rect() const;
+  // The widget position of a scene point (forward, starboard, down) in the
+  // current view.
+  QPointF project(double x, double y, double z) const;
+
   QSize sizeHint() const override { return {kWidth, kHeight}; }
+  QSize minimumSizeHint() const override { return {kWidth, kHeight}; }
+
+ signals:
+  void view_changed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -90,6 +114,14 @@ class CORVALEN_API LeverArmView : public QWidget {
   double zoom_ = 1.0;
   QPoint drag_from_;
   bool dragging_ = false;
+  // The home view's fit, kept per device resolution (fonts decide it).
+  struct Fit {
+    int dpi = 0;
+    double scale = 0.0;
+    QPointF centre;
+  };
+  mutable Fit fit_;
+  void lay_out_figure(LeverArmFigure& figure, const QPaintDevice* device) const;
 };
 
 // Clears nothing: adds the view (filling the width) and, below it, a strip in

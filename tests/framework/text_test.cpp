@@ -1,1 +1,105 @@
+#include "core/text.h"
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace corvalen {
+namespace {
+
+TEST(Utf8, InvalidBytesBecomeOneReplacementEach) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::string R = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a" + R + "b"},
+      {"\xC0\xAF", R + R},               // overlong: two invalid bytes
+      {"\xE2\x82", R},                   // truncated three-byte sequence: one
+      {"\xE2\x82" "A", R + "A"},
+      {"\xED\xA0\x80", R + R + R},       // surrogate half
+      {"\xF0\x9F\x8F\xA0", "\xF0\x9F\x8F\xA0"},
+      {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sanitize_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
+}
+
+TEST(Trim, RemovesUnicodeWhiteSpace) {
+  EXPECT_EQ(trim("  12.5 \t\n"), "12.5");
+  EXPECT_EQ(trim("\u00a0\u2003x\u3000"), "x");
+  EXPECT_EQ(trim(" \u00e9 "), "\u00e9");
+  EXPECT_EQ(trim("   "), "");
+  EXPECT_EQ(trim(""), "");
+}
+
+TEST(Split, WhitespaceRunsAndSeparators) {
+  EXPECT_EQ(split_whitespace("  a  b\tc\u00a0d "), (std::vector<std::string_view>{"a", "b", "c", "d"}));
+  EXPECT_TRUE(split_whitespace(" \t ").empty());
+  EXPECT_EQ(split_on("a,,b,", ','), (std::vector<std::string_view>{"a", "", "b", ""}));
+}
+
+std::vector<std::string> read_lines(const std::string& bytes, std::size_t block) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/f.txt";
+  std::ofstream(path, std::ios::binary) << bytes;
+  LineReader reader(path, block);
+  EXPECT_TRUE(reader.ok());
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  EXPECT_EQ(reader.line_count(), lines.size());
+  return lines;
+}
+
+TEST(LineReader, AllLineEndsAndBlockBoundaries) {
+  const std::string text = "one\ntwo\r\nthree\rfour\r\rsix\n\nlast";
+  const std::vector<std::string> expected{"one", "two", "three", "four", "", "six", "", "last"};
+  // Tiny blocks put CR LF pairs and long lines across block boundaries.
+  for (std::size_t block : {64u, 65u, 70u, 1u << 20}) {
+    EXPECT_EQ(read_lines(text, block), expected) << block;
+  }
+  std::string many;
+  std::vector<std::string> want;
+  for (int i = 0; i < 500; ++i) {
+    const std::string line(static_cast<std::size_t>(i % 97 + 1), static_cast<char>('a' + i % 26));
+    many += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+    want.push_back(line);
+  }
+  for (std::size_t block : {64u, 100u, 4096u}) EXPECT_EQ(read_lines(many, block), want);
+}
+
+TEST(LineReader, EndsAndEmptyFiles) {
+  EXPECT_TRUE(read_lines("", 64).empty());
+  EXPECT_EQ(read_lines("a\n", 64), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(read_lines("a\r", 64), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(read_lines("\n", 64), (std::vector<std::string>{""}));
+  EXPECT_EQ(read_lines(std::string(200, 'x'), 64), (std::vector<std::string>{std::string(200, 'x')}));
+}
+
+TEST(LineReader, ReportsAMissingFile) {
+  LineReader reader("/nonexistent/dir/file.txt");
+  EXPECT_FALSE(reader.ok());
+  EXPECT_EQ(reader.error(), "No such file or directory");
+  std::string_view line;
+  EXPECT_FALSE(reader.next(line));
+}
+
+TEST(LineReader, ReportsADirectory) {
+  QTemporaryDir dir;
+  LineReader reader(dir.path().toStdString());
+  std::string_view line;
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(reader.error(), "Is a directory");
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -35,6 +36,34 @@ void press_action(BaseTool& tool) {
   const auto buttons = tool.action_buttons();
   ASSERT_FALSE(buttons.empty()) << tool.name() << " has no action button";
   buttons.front()->click();
+}
+
+std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
+  press_action(tool);
+  const std::string before = tool.result_text();
+  const std::size_t shown = recorder.dialogs().size();
+  set_values(tool, values);
+  press_action(tool);
+  EXPECT_EQ(tool.result_text(), before) << "a refused run changed the report";
+  EXPECT_EQ(recorder.dialogs().size(), shown + 1) << "expected one error dialog";
+  if (recorder.dialogs().size() != shown + 1) return {};
+  const auto& dialog = recorder.dialogs().back();
+  EXPECT_TRUE(dialog.error);
+  EXPECT_EQ(dialog.title, tool.name() + " \u2013 Error");
+  return dialog.message;
+}
+
+std::string accepted_report(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
+  set_values(tool, values);
+  press_action(tool);
+  EXPECT_TRUE(recorder.dialogs().empty()) << recorder.dialogs().front().message;
+  return tool.result_text();
+}
+
+std::vector<std::string> label_texts(const QWidget& panel) {
+  std::vector<std::string> out;
+  for (const QLabel* l : panel.findChildren<QLabel*>()) out.push_back(l->text().toStdString());
+  return out;
 }
 
 RunResult run_runner(const std::vector<std::string>& args, const std::string& program) {

@@ -69,6 +69,30 @@ ToolFixture<T>& ToolFixture<T>::press() {
   return *this;
 }
 
+using FormValues = std::vector<std::pair<std::string, std::string>>;
+
+// Presses the action button with the form as built, then again after writing
+// `values`, as a user correcting a form. Expects the second press to show
+// exactly one error dialog, titled "<NAME> – Error", and to leave the first
+// report in place. Returns that dialog's message ("" when there is none).
+std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
+template <class T>
+std::string refusal_message(const FormValues& values) {
+  ToolFixture<T> f;
+  return refusal_message(*f.tool, f.recorder, values);
+}
+
+// The report of one press after writing `values`; expects no dialog.
+std::string accepted_report(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
+template <class T>
+std::string accepted_report(const FormValues& values) {
+  ToolFixture<T> f;
+  return accepted_report(*f.tool, f.recorder, values);
+}
+
+// The texts of every label on a panel, in no particular order.
+std::vector<std::string> label_texts(const QWidget& panel);
+
 // A run of a runner executable (corvalen-run by default) as a separate process.
 struct RunResult {
   int exit_code = -1;

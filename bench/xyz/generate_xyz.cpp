@@ -1,0 +1,27 @@
+// generate_xyz <output path> [rows=10000000] [seed]: a synthetic point file
+// for timing the ASCII XYZ Viewer (10 million rows make about 300 MB; write
+// it under /tmp, never into the source tree).
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "xyz_generator.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: generate_xyz <output path> [rows=10000000] [seed]\n");
+    return 64;
+  }
+  const std::uint64_t rows = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10'000'000ULL;
+  try {
+    if (argc > 3) {
+      corvalen::bench::write_xyz_file(argv[1], rows, std::strtoull(argv[3], nullptr, 10));
+    } else {
+      corvalen::bench::write_xyz_file(argv[1], rows);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "generate_xyz: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,747 @@
+#include "widgets/lever_arm_view.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+#include <optional>
+
+#include "core/desktop.h"
+#include "widgets/ui.h"
+
+namespace corvalen {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+constexpr double kPi = 3.14159265358979323846;
+// Sizes in points are drawn at the figure's 96 dots per inch.
+constexpr double kFigureDpi = 96.0;
+constexpr double kMargin = 8.0;        // figure edge to title and axes area
+constexpr double kTickLength = 4.0;    // outward, in pixels
+constexpr double kTickGap = 3.0;       // tick end to its label
+constexpr double kMinZoom = 0.25;
+constexpr double kMaxZoom = 8.0;
+const char* const kFigureColor = "#f5f7fa";
+const char* const kPaneEdgeColor = "#cccccc";
+const char* const kGridColor = "#8c96a3";
+const char* const kAxisColor = "#555555";
+const char* const kInkColor = "#222222";
+
+double px(double points) { return points * kFigureDpi / 72.0; }
+
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+QColor with_alpha(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
+  return c;
+}
+
+// A font of `points` size as the figure shows it on any device: fonts are
+// sized for 96 dots per inch whatever the device reports.
+QFont figure_font(double points, const QPaintDevice* device) {
+  QFont f(QStringLiteral("Segoe UI"));
+  const int dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+  f.setPointSizeF(points * kFigureDpi / dpi);
+  return f;
+}
+
+// Orthographic camera of matplotlib's 3-D axes: eye direction from elevation
+// and azimuth, screen right and up in scene (box) coordinates.
+struct Camera {
+  Vec eye, right, up;
+  explicit Camera(double elevation = LeverArmView::kElevation, double azimuth = LeverArmView::kAzimuth) {
+    const double e = elevation * kPi / 180.0;
+    const double a = azimuth * kPi / 180.0;
+    eye = {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+    right = {-std::sin(a), std::cos(a), 0.0};
+    up = {-std::sin(e) * std::cos(a), -std::sin(e) * std::sin(a), std::cos(e)};
+  }
+  // Screen offset (pixels, y down) of a box-space vector at unit scale.
+  QPointF screen(const Vec& v) const { return {dot(v, right), -dot(v, up)}; }
+  // Larger is nearer the viewer.
+  double depth(const Vec& v) const { return dot(v, eye); }
+};
+
+QPointF unit(QPointF v) {
+  const double n = std::hypot(v.x(), v.y());
+  return n > 1e-9 ? v / n : QPointF(0, 0);
+}
+
+// Half the extent, along unit direction d, of a w x h box rotated by angle.
+double half_extent(QPointF d, QSizeF size, double angle_deg = 0.0) {
+  const double a = angle_deg * kPi / 180.0;
+  const QPointF u(std::cos(a), std::sin(a));
+  const QPointF v(-std::sin(a), std::cos(a));
+  const double du = std::abs(d.x() * u.x() + d.y() * u.y());
+  const double dv = std::abs(d.x() * v.x() + d.y() * v.y());
+  return du * size.width() / 2.0 + dv * size.height() / 2.0;
+}
+
+// Tick value text in the style of an engineering plot: fixed decimals and a
+// true minus sign.
+QString tick_text(double v, int decimals) {
+  std::string s = fmt::format("{:.{}f}", v, decimals);
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.0"
+  QString q = QString::fromStdString(s);
+  if (q.startsWith(QLatin1Char('-'))) q.replace(0, 1, QChar(0x2212));
+  return q;
+}
+
+QPainterPath star_path(QPointF c, double outer) {
+  QPainterPath path;
+  const double inner = outer * 0.381966;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = -kPi / 2.0 + i * kPi / 5.0;
+    const QPointF p(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+    if (i == 0) path.moveTo(p);
+    else path.lineTo(p);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+// A marker with a coordinate that is not a finite number cannot be placed.
+bool placeable(const LeverArmMarker& m) { return std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z); }
+
+// Marker radius in pixels: the area is in square points, as in matplotlib.
+double marker_radius(const LeverArmMarker& m) { return px(std::sqrt(std::max(m.area, 1.0))) / 2.0; }
+
+void draw_marker(QPainter& p, LeverArmMarker::Shape shape, QPointF at, double radius, const QColor& color) {
+  p.setPen(QPen(color, 1.0));
+  p.setBrush(color);
+  if (shape == LeverArmMarker::Shape::Star) p.drawPath(star_path(at, radius));
+  else p.drawEllipse(at, radius, radius);
+}
+
+}  // namespace
+
+// Everything the figure draws, laid out for one view.
+class LeverArmFigure {
+ public:
+  LeverArmFigure(const LeverArmScene& scene, const QPaintDevice* device)
+      : scene_(scene),
+        cube_(lever_arm_cube(scene)),
+        tick_font_(figure_font(7.5, device)),
+        axis_font_(figure_font(8, device)),
+        title_font_(figure_font(9, device)),
+        note_font_(figure_font(7, device)),
+        tick_fm_(tick_font_, device),
+        axis_fm_(axis_font_, device),
+        title_fm_(title_font_, device),
+        note_fm_(note_font_, device) {
+    const double title_h = scene.title.empty() ? 0.0 : title_fm_.height();
+    title_rect_ = QRectF(kMargin, kMargin, LeverArmView::kWidth - 2 * kMargin, title_h);
+    const double top = title_rect_.bottom() + (scene.title.empty() ? 0.0 : 6.0);
+    axes_ = QRectF(kMargin, top, LeverArmView::kWidth - 2 * kMargin, LeverArmView::kHeight - kMargin - top);
+  }
+
+  // Scale (pixels per half edge of the cube) and centre of the home view:
+  // the largest cube whose ticks, titles and annotations fit the axes area
+  // and stay clear of the legend (moving right or down into spare room).
+  void fit_home() {
+    const Camera home(LeverArmView::kElevation, LeverArmView::kAzimuth);
+    const QRectF legend = legend_frame();
+    auto placement = [&](double scale, bool with_notes) -> std::optional<QPointF> {
+      lay_out(home, scale, QPointF(0, 0));
+      const QRectF b = bounds(with_notes);
+      if (b.width() > axes_.width() || b.height() > axes_.height()) return std::nullopt;
+      const QPointF centred = axes_.center() - b.center();
+      const QPointF room((axes_.width() - b.width()) / 2.0, (axes_.height() - b.height()) / 2.0);
+      for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const QPointF shift = centred + f * room;
+        if (legend.isNull() || !overlaps(legend.translated(-shift), with_notes)) return shift;
+      }
+      return std::nullopt;
+    };
+    auto largest = [&](bool with_notes) {
+      double lo = 10.0, hi = 2000.0;
+      for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (placement(mid, with_notes) ? lo : hi) = mid;
+      }
+      return lo;
+    };
+    // Long annotations may shrink the cube, but not beyond recognition.
+    const double with_notes = largest(true);
+    const double without = largest(false);
+    scale_ = std::max(with_notes, 0.6 * without);
+    auto centre = placement(scale_, true);
+    if (!centre) centre = placement(scale_, false);
+    if (!centre) {
+      lay_out(home, scale_, QPointF(0, 0));
+      centre = axes_.center() - bounds(false).center();
+    }
+    centre_ = *centre;
+  }
+
+  void lay_out(const Camera& cam, double scale, QPointF centre) {
+    cam_ = cam;
+    scale_now_ = scale;
+    centre_now_ = centre;
+    strokes_.clear();
+    grid_.clear();
+    texts_.clear();
+    dots_.clear();
+    notes_.clear();
+    lines_.clear();
+
+    // The pane of each axis lies on its far side.
+    for (int i = 0; i < 3; ++i) back_[i] = cam.eye[i] > 0 ? -1.0 : 1.0;
+    std::array<LeverArmTicks, 3> ticks;
+    const auto edges = axis_edges();
+    for (int i = 0; i < 3; ++i) {
+      const double len = std::hypot(to_screen(edges[i].second).x() - to_screen(edges[i].first).x(),
+                                    to_screen(edges[i].second).y() - to_screen(edges[i].first).y());
+      ticks[i] = lever_arm_ticks(cube_.lo[i], cube_.hi[i], std::clamp(static_cast<int>(len / 45.0) + 1, 2, 7));
+    }
+    lay_out_panes(ticks);
+    for (int i = 0; i < 3; ++i) lay_out_axis(i, edges[i], ticks[i]);
+    lay_out_markers();
+  }
+
+  QRectF bounds(bool with_notes) const {
+    QRectF b;
+    auto add = [&b](const QRectF& r) { b = b.isNull() ? r : b.united(r); };
+    for (const auto& s : strokes_) add(QRectF(s.a, s.b).normalized());
+    for (const auto& t : texts_) add(text_rect(t));
+    for (const auto& d : dots_) add(dot_rect(d));
+    if (with_notes) {
+      for (const auto& n : notes_) add(n.box);
+    }
+    return b;
+  }
+
+  // True when labels, markers or (optionally) annotations reach into r.
+  bool overlaps(const QRectF& r, bool with_notes) const {
+    for (const auto& t : texts_) {
+      if (text_rect(t).intersects(r)) return true;
+    }
+    for (const auto& d : dots_) {
+      if (dot_rect(d).intersects(r)) return true;
+    }
+    if (with_notes) {
+      for (const auto& n : notes_) {
+        if (n.box.intersects(r)) return true;
+      }
+    }
+    return false;
+  }
+
+  QPointF project(double x, double y, double z) const { return to_screen(to_box({x, y, z})); }
+
+  void paint(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.fillRect(QRectF(0, 0, LeverArmView::kWidth, LeverArmView::kHeight), QColor(kFigureColor));
+
+    p.setBrush(Qt::NoBrush);
+    for (const auto& s : grid_) {
+      p.setPen(QPen(s.color, s.width));
+      p.drawLine(s.a, s.b);
+    }
+    for (const auto& s : strokes_) {
+      p.setPen(QPen(s.color, s.width, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(s.a, s.b);
+    }
+    for (const auto& t : texts_) {
+      p.save();
+      p.setFont(t.font);
+      p.setPen(t.color);
+      p.translate(t.centre);
+      p.rotate(t.angle);
+      p.drawText(QRectF(-t.size.width() / 2 - 2, -t.size.height() / 2, t.size.width() + 4, t.size.height()),
+                 Qt::AlignCenter, t.text);
+      p.restore();
+    }
+    for (const auto& l : lines_) {
+      QPen pen(l.color, px(1.2), Qt::CustomDashLine, Qt::FlatCap);
+      pen.setDashPattern({3.7, 1.6});  // matplotlib's "--", in line widths
+      p.setPen(pen);
+      p.drawLine(l.a, l.b);
+    }
+    // Annotation boxes under the markers, their text above everything.
+    const double pad = 0.2 * px(7);
+    for (const auto& n : notes_) {
+      p.setPen(QPen(with_alpha(n.color, 0.6), px(0.5)));
+      p.setBrush(with_alpha(QColor(Qt::white), 0.6));
+      p.drawRoundedRect(n.box, pad, pad);
+    }
+    std::vector<const Dot*> order;
+    for (const auto& d : dots_) order.push_back(&d);
+    std::stable_sort(order.begin(), order.end(), [](const Dot* a, const Dot* b) { return a->depth < b->depth; });
+    for (const Dot* d : order) draw_marker(p, d->shape, d->at, d->radius, d->color);
+    p.setFont(note_font_);
+    for (const auto& n : notes_) {
+      p.setPen(n.color);
+      for (int i = 0; i < n.lines.size(); ++i) {
+        p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), n.lines[i]);
+      }
+    }
+    paint_legend(p);
+    if (!scene_.title.empty()) {
+      p.setFont(title_font_);
+      p.setPen(QColor(kInkColor));
+      p.drawText(title_rect_, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(scene_.title));
+    }
+  }
+
+  double home_scale() const { return scale_; }
+  QPointF home_centre() const { return centre_; }
+  void set_home(double scale, QPointF centre) {
+    scale_ = scale;
+    centre_ = centre;
+  }
+  const QRectF& axes() const { return axes_; }
+
+ private:
+  struct Stroke {
+    QPointF a, b;
+    QColor color;
+    double width;
+  };
+  struct Text {
+    QString text;
+    QFont font;
+    QColor color;
+    QPointF centre;
+    double angle;
+    QSizeF size;
+  };
+  struct Dot {
+    QPointF at;
+    LeverArmMarker::Shape shape;
+    double radius;
+    QColor color;
+    double depth;
+  };
+  struct Note {
+    QStringList lines;
+    QPointF anchor;  // first line's baseline, left end
+    QColor color;
+    QRectF box;
+  };
+  using Edge = std::pair<Vec, Vec>;
+
+  static QRectF text_rect(const Text& t) {
+    const QPointF d(half_extent({1, 0}, t.size, t.angle), half_extent({0, 1}, t.size, t.angle));
+    return {t.centre - d, t.centre + d};
+  }
+  static QRectF dot_rect(const Dot& d) {
+    return {d.at - QPointF(d.radius, d.radius), d.at + QPointF(d.radius, d.radius)};
+  }
+
+  Vec to_box(const Vec& v) const {
+    const bool inverted[3] = {scene_.invert_x, scene_.invert_y, scene_.invert_z};
+    Vec b{};
+    for (int i = 0; i < 3; ++i) {
+      double t = (v[i] - cube_.lo[i]) / (cube_.hi[i] - cube_.lo[i]);
+      if (inverted[i]) t = 1.0 - t;
+      b[i] = 2.0 * t - 1.0;
+    }
+    return b;
+  }
+  double box_coord(int axis, double value) const {
+    Vec v{};
+    v[axis] = value;
+    return to_box(v)[axis];
+  }
+  QPointF to_screen(const Vec& b) const { return centre_now_ + scale_now_ * cam_.screen(b); }
+
+  // The edge carrying each axis's ticks, as in matplotlib: x and y along the
+  // floor (the z pane) on the near side, z up the near edge of the x pane.
+  std::array<Edge, 3> axis_edges() const {
+    std::array<Edge, 3> e;
+    e[0] = {{-1, -back_[1], back_[2]}, {1, -back_[1], back_[2]}};
+    e[1] = {{-back_[0], -1, back_[2]}, {-back_[0], 1, back_[2]}};
+    e[2] = {{back_[0], -back_[1], -1}, {back_[0], -back_[1], 1}};
+    return e;
+  }
+  // Outward direction of each axis's ticks, in box space.
+  Vec tick_direction(int axis) const {
+    if (axis == 0) return {0, -back_[1], 0};
+    if (axis == 1) return {-back_[0], 0, 0};
+    return {back_[0], 0, 0};
+  }
+
+  void lay_out_panes(const std::array<LeverArmTicks, 3>& ticks) {
+    const QColor edge(kPaneEdgeColor);
+    const QColor grid = with_alpha(QColor(kGridColor), 0.3);
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      auto corner = [&](double bj, double bk) {
+        Vec v{};
+        v[i] = back_[i];
+        v[j] = bj;
+        v[k] = bk;
+        return to_screen(v);
+      };
+      const QPointF c[4] = {corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)};
+      for (int n = 0; n < 4; ++n) strokes_.push_back({c[n], c[(n + 1) % 4], edge, 1.0});
+      for (const int along : {j, k}) {
+        const int across = along == j ? k : j;
+        for (const double t : ticks[along].values) {
+          Vec a{}, b{};
+          a[i] = b[i] = back_[i];
+          a[along] = b[along] = box_coord(along, t);
+          a[across] = -1;
+          b[across] = 1;
+          grid_.push_back({to_screen(a), to_screen(b), grid, 0.8});
+        }
+      }
+    }
+  }
+
+  void lay_out_axis(int axis, const Edge& edge, const LeverArmTicks& ticks) {
+    static const char* const kTitles[3] = {"X  (Forward \u2192)", "Y  (Starboard \u2192)", "Z  (Down \u2192)"};
+    const QColor ink(kInkColor);
+    const QPointF a = to_screen(edge.first), b = to_screen(edge.second);
+    strokes_.push_back({a, b, QColor(kAxisColor), 1.0});
+    QPointF out = unit(cam_.screen(tick_direction(axis)));
+    const QPointF mid = (a + b) / 2.0;
+    if (out.isNull()) out = unit(mid - to_screen({0, 0, 0}));
+    double reach = 0.0;  // widest tick label along the outward direction
+    for (const double t : ticks.values) {
+      Vec v = edge.first;
+      v[axis] = box_coord(axis, t);
+      const QPointF at = to_screen(v);
+      strokes_.push_back({at, at + out * kTickLength, QColor(kAxisColor), 1.0});
+      const QString text = tick_text(t, ticks.decimals);
+      const QSizeF size(tick_fm_.horizontalAdvance(text), tick_fm_.height());
+      const double h = half_extent(out, size);
+      reach = std::max(reach, 2 * h);
+      texts_.push_back({text, tick_font_, ink, at + out * (kTickLength + kTickGap + h), 0.0, size});
+    }
+    // The title runs along the edge, upright, beyond the tick labels.
+    const QPointF dir = b - a;
+    double angle = std::hypot(dir.x(), dir.y()) > 1.0 ? std::atan2(dir.y(), dir.x()) * 180.0 / kPi : 0.0;
+    if (angle >= 90.0) angle -= 180.0;
+    if (angle < -90.0) angle += 180.0;
+    const QString title = QString::fromUtf8(kTitles[axis]);
+    const QSizeF size(axis_fm_.horizontalAdvance(title), axis_fm_.height());
+    const double offset = kTickLength + kTickGap + reach + px(6) + half_extent(out, size, angle);
+    texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size});
+  }
+
+  void lay_out_markers() {
+    // Depth shading: the nearest marker full strength, the farthest paler.
+    double near = -1e300, far = 1e300;
+    std::vector<double> depths;
+    for (const auto& m : scene_.markers) {
+      depths.push_back(placeable(m) ? cam_.depth(to_box({m.x, m.y, m.z})) : 0.0);
+      if (!placeable(m)) continue;
+      near = std::max(near, depths.back());
+      far = std::min(far, depths.back());
+    }
+    const QPointF origin = to_screen(to_box({scene_.line_origin[0], scene_.line_origin[1], scene_.line_origin[2]}));
+    for (std::size_t n = 0; n < scene_.markers.size(); ++n) {
+      const auto& m = scene_.markers[n];
+      if (!placeable(m)) continue;
+      const QPointF at = project(m.x, m.y, m.z);
+      if (m.line_from_origin) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
+      const double t = near - far > 1e-9 ? (near - depths[n]) / (near - far) : 0.0;
+      dots_.push_back({at, m.shape, marker_radius(m), with_alpha(m.color, 1.0 - 0.6 * t), depths[n]});
+      if (m.annotation.empty()) continue;
+      Note note;
+      note.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
+      note.anchor = at;
+      note.color = m.color;
+      double w = 0.0;
+      for (const QString& line : note.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
+      const double pad = 0.2 * px(7);
+      const double top = at.y() - note_fm_.ascent();
+      const double bottom = at.y() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+      note.box = QRectF(at.x() - pad, top - pad, w + 2 * pad, bottom - top + 2 * pad);
+      notes_.push_back(note);
+    }
+  }
+
+  std::vector<const LeverArmMarker*> legend_entries() const {
+    std::vector<const LeverArmMarker*> entries;
+    for (const auto& m : scene_.markers) {
+      if (!m.legend.empty()) entries.push_back(&m);
+    }
+    return entries;
+  }
+
+  // Legend metrics in the manner of matplotlib, in units of its font size.
+  struct LegendBox {
+    QRectF frame;
+    double border, handle, gap, spacing, row_h, text_w;
+  };
+  LegendBox legend_box() const {
+    const double fs = px(7);
+    LegendBox box{{}, 0.4 * fs, 2.0 * fs, 0.8 * fs, 0.5 * fs, note_fm_.height(), 0.0};
+    const auto entries = legend_entries();
+    if (entries.empty()) return box;
+    for (const auto* m : entries) {
+      box.text_w = std::max(box.text_w, note_fm_.horizontalAdvance(QString::fromStdString(m->legend)));
+      box.row_h = std::max(box.row_h, 2 * marker_radius(*m));
+    }
+    const double n = static_cast<double>(entries.size());
+    box.frame = QRectF(axes_.left() + 0.5 * fs, axes_.top() + 0.5 * fs,
+                       2 * box.border + box.handle + box.gap + box.text_w,
+                       2 * box.border + n * box.row_h + (n - 1) * box.spacing);
+    return box;
+  }
+  QRectF legend_frame() const { return legend_box().frame; }
+
+  void paint_legend(QPainter& p) const {
+    const auto entries = legend_entries();
+    if (entries.empty()) return;
+    const LegendBox box = legend_box();
+    const double fs = px(7);
+    p.setPen(QPen(with_alpha(QColor(kPaneEdgeColor), 0.8), 1.0));
+    p.setBrush(with_alpha(QColor(Qt::white), 0.8));
+    p.drawRoundedRect(box.frame, 0.2 * fs, 0.2 * fs);
+    p.setFont(note_font_);
+    double y = box.frame.top() + box.border;
+    for (const auto* m : entries) {
+      const QPointF mark(box.frame.left() + box.border + box.handle / 2.0, y + box.row_h / 2.0);
+      draw_marker(p, m->shape, mark, marker_radius(*m), m->color);
+      p.setPen(QColor(kInkColor));
+      p.drawText(QRectF(box.frame.left() + box.border + box.handle + box.gap, y, box.text_w + 4, box.row_h),
+                 Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(m->legend));
+      y += box.row_h + box.spacing;
+    }
+  }
+
+  const LeverArmScene& scene_;
+  LeverArmCube cube_;
+  QFont tick_font_, axis_font_, title_font_, note_font_;
+  QFontMetricsF tick_fm_, axis_fm_, title_fm_, note_fm_;
+  QRectF title_rect_, axes_;
+  double scale_ = 100.0;
+  QPointF centre_;
+
+  Camera cam_;
+  double scale_now_ = 100.0;
+  QPointF centre_now_;
+  double back_[3] = {-1, 1, -1};
+  std::vector<Stroke> strokes_, grid_, lines_;
+  std::vector<Text> texts_;
+  std::vector<Dot> dots_;
+  std::vector<Note> notes_;
+};
+
+namespace {
+
+double wrap_azimuth(double a) {
+  a = std::fmod(a + 180.0, 360.0);
+  if (a < 0) a += 360.0;
+  return a - 180.0;
+}
+
+}  // namespace
+
+LeverArmCube lever_arm_cube(const LeverArmScene& scene) {
+  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+  for (const auto& m : scene.markers) {
+    if (!placeable(m)) continue;
+    const double v[3] = {m.x, m.y, m.z};
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], v[i]);
+      hi[i] = std::max(hi[i], v[i]);
+    }
+  }
+  const double half = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 0.5}) / 2.0;
+  LeverArmCube cube{};
+  for (int i = 0; i < 3; ++i) {
+    const double c = (hi[i] + lo[i]) / 2.0;
+    cube.lo[i] = c - half;
+    cube.hi[i] = c + half;
+  }
+  return cube;
+}
+
+LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks) {
+  LeverArmTicks out;
+  max_ticks = std::max(max_ticks, 2);
+  const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span)) return out;
+  const double raw = span / (max_ticks - 1);
+  const int e0 = static_cast<int>(std::floor(std::log10(raw)));
+  static const double kSteps[] = {1.0, 2.0, 2.5, 5.0};
+  for (int e = e0 - 1; e <= e0 + 2; ++e) {
+    for (const double m : kSteps) {
+      // step = m * 10^e, kept exact for negative e by dividing.
+      const double scale = std::pow(10.0, std::abs(e));
+      const double step = e >= 0 ? m * scale : m / scale;
+      const long long first = static_cast<long long>(std::ceil(lo / step - 1e-9));
+      const long long last = static_cast<long long>(std::floor(hi / step + 1e-9));
+      if (last - first + 1 > max_ticks) continue;
+      for (long long k = first; k <= last; ++k) {
+        out.values.push_back(e >= 0 ? static_cast<double>(k) * m * scale : static_cast<double>(k) * m / scale);
+      }
+      out.decimals = e >= 0 ? 0 : -e + (m == 2.5 ? 1 : 0);
+      return out;
+    }
+  }
+  return out;
+}
+
+LeverArmView::LeverArmView(LeverArmScene scene, QWidget* parent) : QWidget(parent), scene_(std::move(scene)) {
+  setMinimumSize(kWidth, kHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  resize(kWidth, kHeight);
+  setCursor(Qt::OpenHandCursor);
+  setToolTip(QStringLiteral("Drag to rotate, scroll to zoom."));
+  ui::claim_wheel(this);
+}
+
+void LeverArmView::set_view(double elevation, double azimuth, double zoom) {
+  elevation_ = std::clamp(elevation, -90.0, 90.0);
+  azimuth_ = wrap_azimuth(azimuth);
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  update();
+  emit view_changed();
+}
+
+void LeverArmView::reset_view() { set_view(kElevation, kAzimuth, 1.0); }
+
+QRectF LeverArmView::figure_rect() const {
+  return {std::max(0.0, (width() - kWidth) / 2.0), std::max(0.0, (height() - kHeight) / 2.0), double(kWidth),
+          double(kHeight)};
+}
+
+void LeverArmView::lay_out_figure(LeverArmFigure& figure, const QPaintDevice* device) const {
+  const int dpi = device->logicalDpiY();
+  if (fit_.dpi != dpi) {
+    figure.fit_home();
+    fit_ = {dpi, figure.home_scale(), figure.home_centre()};
+  } else {
+    figure.set_home(fit_.scale, fit_.centre);
+  }
+  figure.lay_out(Camera(elevation_, azimuth_), fit_.scale * zoom_, fit_.centre);
+}
+
+QPointF LeverArmView::project(double x, double y, double z) const {
+  LeverArmFigure figure(scene_, this);
+  lay_out_figure(figure, this);
+  return figure.project(x, y, z) + figure_rect().topLeft();
+}
+
+void LeverArmView::render(QPainter& painter) {
+  LeverArmFigure figure(scene_, painter.device());
+  lay_out_figure(figure, painter.device());
+  figure.paint(painter);
+}
+
+bool LeverArmView::save_image(const QString& path) {
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(kWidth, kHeight));
+    svg.setViewBox(QRect(0, 0, kWidth, kHeight));
+    svg.setResolution(static_cast<int>(kFigureDpi));
+    svg.setTitle(QString::fromStdString(scene_.title));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    render(painter);
+    return painter.end();
+  }
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const int dots_per_metre = static_cast<int>(std::lround(kFigureDpi / 0.0254));
+  image.setDotsPerMeterX(dots_per_metre);
+  image.setDotsPerMeterY(dots_per_metre);
+  image.fill(QColor(kFigureColor));
+  {
+    QPainter painter(&image);
+    render(painter);
+  }
+  return image.save(path);
+}
+
+void LeverArmView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(kFigureColor));
+  painter.translate(figure_rect().topLeft());
+  render(painter);
+}
+
+void LeverArmView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  dragging_ = true;
+  drag_from_ = event->position().toPoint();
+  setCursor(Qt::ClosedHandCursor);
+  event->accept();
+}
+
+void LeverArmView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return QWidget::mouseMoveEvent(event);
+  const QPoint at = event->position().toPoint();
+  const QPoint d = at - drag_from_;
+  drag_from_ = at;
+  // As matplotlib: a drag across the figure turns the view by 180 degrees;
+  // dragging down raises the eye, dragging right turns the azimuth back.
+  set_view(elevation_ + 180.0 * d.y() / kHeight, azimuth_ - 180.0 * d.x() / kWidth, zoom_);
+  event->accept();
+}
+
+void LeverArmView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return QWidget::mouseReleaseEvent(event);
+  dragging_ = false;
+  setCursor(Qt::OpenHandCursor);
+  event->accept();
+}
+
+void LeverArmView::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches != 0.0) set_view(elevation_, azimuth_, zoom_ * std::pow(1.1, notches));
+  event->accept();  // the page does not scroll under the view
+}
+
+LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme) {
+  const std::string background = theme.color("content_bg", "#f5f7fa");
+  auto* view = new LeverArmView(std::move(scene));
+  ui::pack(parent, view, {0, 0, 0}, ui::Anchor::Stretch);
+
+  auto* strip = new QWidget;
+  ui::set_background(strip, background);
+  auto* row = ui::row(strip);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->setSpacing(4);
+  auto* home = new QToolButton;
+  home->setText(QStringLiteral("Home"));
+  home->setToolTip(QStringLiteral("Back to the original view"));
+  auto* save = new QToolButton;
+  save->setText(QStringLiteral("Save image\u2026"));
+  save->setToolTip(QStringLiteral("Save the figure as PNG or SVG"));
+  auto* angles = ui::label("", {"Segoe UI", 8}, theme.color("muted", "#888888"));
+  row->addWidget(home);
+  row->addWidget(save);
+  row->addStretch(1);
+  row->addWidget(angles);
+  ui::pack(parent, strip, {0, 0, 0}, ui::Anchor::Stretch);
+
+  auto show_angles = [view, angles] {
+    angles->setText(QString::fromStdString(fmt::format("azimuth {:.0f}\u00b0, elevation {:.0f}\u00b0, zoom {:.0f} %",
+                                                       view->azimuth(), view->elevation(), view->zoom() * 100.0))
+                        .replace(QLatin1Char('-'), QChar(0x2212)));
+  };
+  show_angles();
+  QObject::connect(view, &LeverArmView::view_changed, angles, show_angles);
+  QObject::connect(home, &QToolButton::clicked, view, [view] { view->reset_view(); });
+  QObject::connect(save, &QToolButton::clicked, view, [view] {
+    const auto path = desktop().ask_save_file(view->window(), {{"PNG image", "*.png"}, {"SVG image", "*.svg"}},
+                                              "lever_arms.png");
+    if (!path) return;
+    if (!view->save_image(QString::fromStdString(*path))) {
+      desktop().show_error(view->window(), "Save Image \u2013 Error", "Could not save the image:\n" + *path);
+    }
+  });
+  return view;
+}
+
+}  // namespace corvalen
