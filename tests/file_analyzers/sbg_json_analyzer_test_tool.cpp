@@ -202,6 +202,7 @@ TEST_F(SbgTool, OnlyTheImuOriginKeepsThePreviousView) {
   analyze(data_path("file_analyzers/sbg/full_config.json"));
   LeverArmView* before = view();
   ASSERT_NE(before, nullptr);
+  const std::size_t children = plot_children();
 
   analyze(data_path("file_analyzers/sbg/zero_lever_arms.json"));
   ASSERT_EQ(f.dialogs().size(), 1u);
@@ -211,6 +212,7 @@ TEST_F(SbgTool, OnlyTheImuOriginKeepsThePreviousView) {
             "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.");
   EXPECT_NE(f.report().find("zero_lever_arms.json"), std::string::npos);
   EXPECT_EQ(view(), before);
+  EXPECT_EQ(plot_children(), children);
 }
 
 TEST_F(SbgTool, ALeverArmThatCannotBeDrawnKeepsReportAndView) {

@@ -2,9 +2,6 @@
 // writes its configuration report and draws the lever arms in 3-D.
 #include "sbg_json_analyzer.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "tool_module.h"
+#include "widgets/analyzer_controls.h"
 #include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
 #include "widgets/ui.h"
@@ -74,25 +72,7 @@ void SBGJsonAnalyzerTool::build_ui() {
   add_separator("Select JSON File");
   add_file_picker("filepath", "SBG JSON File", {{"JSON files", "*.json"}, {"All files", "*.*"}});
 
-  auto* buttons = new QWidget;
-  auto* row = ui::row(buttons);
-  // "&&" shows one ampersand; a single one would mark a shortcut letter.
-  row->addWidget(make_action_button("Analyze && Plot"));
-  row->addSpacing(8);
-  QPushButton* editor = ui::accent_button("Open in Text Editor");
-  QObject::connect(editor, &QPushButton::clicked, editor, [this] { _open_in_editor(); });
-  row->addWidget(editor);
-  place(buttons, {20, 12, 4}, ui::Anchor::West);
-
-  place(ui::label("Lever arm plot: drag to rotate, scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
-                  theme.color("muted", "#888888")),
-        {20, 0, 6}, ui::Anchor::West);
-
-  _plot_container = new QWidget;
-  ui::column(_plot_container);
-  ui::set_background(_plot_container, theme.color("content_bg", "#f5f7fa"));
-  place(_plot_container, {10, 4, 4}, ui::Anchor::Stretch);
-
+  _plot_container = add_analyzer_controls(*this, [this] { _open_in_editor(); });
   add_output_area(60);
 }
 
