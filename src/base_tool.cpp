@@ -173,6 +173,20 @@ QPushButton* BaseTool::make_action_button(std::string_view text) {
   return b;
 }
 
+QWidget* BaseTool::make_panel() {
+  auto* panel = new QWidget;
+  ui::set_background(panel, theme.color("content_bg", "#f5f7fa"));
+  ui::column(panel);
+  return panel;
+}
+
+QWidget* BaseTool::add_action_panel(std::string_view text) {
+  QWidget* panel = make_panel();
+  ui::pack(panel, make_action_button(text), Pad::ltrb(20, 12, 0, 4), Anchor::West);
+  place(panel, {0, 0, 0}, Anchor::Stretch);
+  return panel;
+}
+
 QPushButton* BaseTool::add_run_button(std::string_view label) {
   QPushButton* b = make_action_button(label);
   place(b, {20, 12, 4}, Anchor::West);

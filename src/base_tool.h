@@ -142,6 +142,13 @@ class CORVALEN_API BaseTool {
   QLineEdit* make_entry(const Holder& holder, int width);
   // A read-only drop-down 16 characters wide offering options, bound to holder.
   QComboBox* make_dropdown(const Holder& holder, const std::vector<std::string>& options);
+  // A plain panel in the THEME colour content_bg that stacks what is packed
+  // into it (ui::pack); not placed. For a group of rows shown or hidden as one.
+  QWidget* make_panel();
+  // Places a panel holding one action button (20 px from the left, 12 px
+  // above, 4 px below) and returns the panel: switchable input panels placed
+  // before it keep the button right below whichever of them shows.
+  QWidget* add_action_panel(std::string_view text);
 
   // The class attributes of this tool's class.
   const ToolAttributes& attributes() const { return attributes_; }

@@ -423,11 +423,14 @@ class LeverArmFigure {
       reach = std::max(reach, 2 * h);
       texts_.push_back({text, tick_font_, ink, at + out * (kTickLength + kTickGap + h), 0.0, size});
     }
-    // The title runs along the edge, upright, beyond the tick labels.
-    const QPointF dir = b - a;
+    // The title runs along the edge beyond the tick labels, reading the way
+    // the values grow (so its arrow points along the axis) wherever that
+    // leaves it legible, upright otherwise.
+    const bool inverted[3] = {scene_.invert_x, scene_.invert_y, scene_.invert_z};
+    const QPointF dir = inverted[axis] ? a - b : b - a;
     double angle = std::hypot(dir.x(), dir.y()) > 1.0 ? std::atan2(dir.y(), dir.x()) * 180.0 / kPi : 0.0;
-    if (angle >= 90.0) angle -= 180.0;
-    if (angle < -90.0) angle += 180.0;
+    if (angle > 100.0) angle -= 180.0;
+    if (angle < -100.0) angle += 180.0;
     const QString title = QString::fromUtf8(kTitles[axis]);
     const QSizeF size(axis_fm_.horizontalAdvance(title), axis_fm_.height());
     const double offset = kTickLength + kTickGap + reach + px(6) + half_extent(out, size, angle);

@@ -231,7 +231,8 @@ void bind(const Holder& holder, QCheckBox* box) {
 }
 
 QRadioButton* radio_button(const Holder& holder, std::string_view text, std::string_view value) {
-  auto* button = new QRadioButton(qs(text));
+  // "&" would mark a keyboard mnemonic and vanish from the label.
+  auto* button = new QRadioButton(qs(text).replace(QLatin1Char('&'), QLatin1String("&&")));
   // Exclusivity comes from the shared holder, so that a value matching no
   // button leaves every button unchecked.
   button->setAutoExclusive(false);

@@ -187,6 +187,13 @@ TEST(LeverArmView, DragRotatesWheelZoomsHomeRestores) {
   parent.resize(700, 600);
   LeverArmView* view = build_lever_arm_plot(&parent, scene, testing::theme());
   parent.show();
+  // The figure sits centred in the wider view; what the widget paints
+  // matches the projection.
+  ASSERT_GT(view->width(), LeverArmView::kWidth);
+  EXPECT_GT(view->figure_rect().left(), 0.0);
+  const QImage shown = view->grab().toImage();
+  const QColor blue = shown.pixelColor(view->project(1, 0.5, 0.2).toPoint());
+  EXPECT_GT(blue.blue(), blue.red() + 60);
   EXPECT_EQ(view->elevation(), 20.0);
   EXPECT_EQ(view->azimuth(), -60.0);
 

@@ -1,0 +1,384 @@
+#include "hsx_analyzer.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <algorithm>
+#include <charconv>
+#include <fmt/format.h>
+#include <set>
+
+#include "core/number_text.h"
+#include "tool_module.h"
+#include "widgets/file_actions.h"
+#include "widgets/ui.h"
+
+namespace corvalen::hsx_analyzer {
+namespace {
+
+const char* const DEV_COLORS[] = {"#2196F3", "#4CAF50", "#F44336", "#FF9800",
+                                  "#9C27B0", "#00BCD4", "#E91E63", "#8BC34A"};
+
+// An all-zero offset under these labels is a placeholder, not a lever arm.
+const char* const SKIP_IF_ZERO_LABELS[] = {"Gyro", "MRU"};
+
+const std::map<std::string, std::string, std::less<>> TAG_LABELS = {
+    {"RMB", "Raw Multibeam"},
+    {"RSS", "Raw Sidescan"},
+    {"POS", "Position"},
+    {"GYR", "Gyro / Heading"},
+    {"HCP", "Heave/Roll/Pitch (MRU)"},
+    {"GPS", "GPS"},
+    {"TID", "Tide Correction"},
+    {"DFT", "Dynamic Draft"},
+    {"FIX", "Fix / Event Mark"},
+    {"CAB", "Cable Out"},
+    {"SVM", "Towfish Sensor"},
+    {"SNR", "Sonar Runtime Settings"},
+    {"TOP", "Raw Laser XYZ"},
+    {"PSA", "Pitch Stabilization"},
+    {"PAN", "Pan/Tilt"},
+};
+
+struct SnrLabels {
+  std::vector<std::int64_t> sonar_ids;
+  const char* positions[5];
+};
+
+const SnrLabels SNR_LABELS[] = {
+    {{1, 23, 24, 25, 39}, {"Range (m)", "Power (0-8)", "Gain (1-45)", "Gain Mode (bits)", "\u2014"}},
+    {{22, 53, 60, 62, 63, 109},
+     {"Range (m)", "Tx Power (dBs re 1uPa)", "Rx Gain (0.1 dBs)", "Frequency (kHz)", "Pulse Width (us)"}},
+    {{7, 8, 9, 10}, {"Pulse Power (%)", "ADC Gain", "Start Freq (x10 Hz)", "End Freq (x10 Hz)", "Sweep Length (ms)"}},
+};
+
+constexpr const char* kEmDash = "\u2014";
+
+std::string snr_field_label(std::int64_t sonar_id, std::size_t i) {
+  if (i < 5) {
+    for (const auto& row : SNR_LABELS) {
+      if (std::find(row.sonar_ids.begin(), row.sonar_ids.end(), sonar_id) != row.sonar_ids.end()) {
+        return row.positions[i];
+      }
+    }
+  }
+  return "P" + std::to_string(i);
+}
+
+// Sort key of an SNR setting: a value made of digits, "-" and "." sorts by
+// its number; one that is no number as written (1.2.3, 1-2) by its longest
+// leading number; anything else as 0.
+double setting_key(const std::string& value) {
+  bool digits = false;
+  for (const char c : value) {
+    if (c >= '0' && c <= '9') digits = true;
+    else if (c != '-' && c != '.') return 0.0;
+  }
+  if (!digits) return 0.0;
+  if (const auto v = parse_number(value)) return *v;
+  std::size_t end = value[0] == '-' ? 1 : 0;
+  const std::size_t int_start = end;
+  while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+  bool any = end > int_start;
+  if (end < value.size() && value[end] == '.') {
+    std::size_t frac = end + 1;
+    while (frac < value.size() && value[frac] >= '0' && value[frac] <= '9') ++frac;
+    any = any || frac > end + 1;
+    if (any) end = frac;
+  }
+  if (!any) return 0.0;
+  return parse_number(value.substr(0, end)).value_or(0.0);
+}
+
+std::vector<std::string> ordered_settings(const std::set<std::string, std::less<>>& values) {
+  std::vector<std::string> out(values.begin(), values.end());
+  std::stable_sort(out.begin(), out.end(),
+                   [](const std::string& a, const std::string& b) { return setting_key(a) < setting_key(b); });
+  return out;
+}
+
+const std::string* find(const std::map<std::string, std::string>& g, const char* key) {
+  auto it = g.find(key);
+  return it == g.end() ? nullptr : &it->second;
+}
+
+// The report's four building blocks.
+class Report {
+ public:
+  void rule(const char* ch = "\u2550") { lines_.push_back(repeat(ch, 60)); }
+  void hdr(const std::string& text) { lines_.push_back("  " + text); }
+  void row(const std::string& label, const std::string& value, std::size_t width = 28) {
+    lines_.push_back("    " + ljust(label, width) + " " + value);
+  }
+  void blank() { lines_.emplace_back(); }
+  void line(std::string text) { lines_.push_back(std::move(text)); }
+  void section(const std::string& title) {
+    hdr(title);
+    rule("\u2500");
+  }
+  std::string text() const {
+    std::string out;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i > 0) out += '\n';
+      out += lines_[i];
+    }
+    return out;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+std::string or_dash(const std::optional<std::string>& v) { return v && !v->empty() ? *v : kEmDash; }
+
+std::string time_value(double secs) { return hsx::secs_to_hms(secs) + "  (" + fixed(secs, 2) + " s)"; }
+
+std::string f8(double v) { return fmt::format("{:8.4f}", v); }
+
+void device_block(Report& r, std::int64_t number, const hsx::Device& d) {
+  r.line("  Device " + std::to_string(number) + ":  " + d.name);
+  if (!d.dev_caps.empty()) r.row("  Capabilities:", d.dev_caps);
+  if (!d.dv2_caps.empty()) r.row("  HYSWEEP Type:", d.dv2_caps);
+  if (d.towfish.value_or(false)) r.row("  Mounted on:", "Tow Fish");
+  if (d.enabled && !*d.enabled) r.row("  Status:", "DISABLED");
+  for (const auto& [label, o] : d.offsets) {
+    r.line("      [" + label + "]");
+    r.line("        Offsets  \u2014 Starboard: " + f8(o.Starboard) + "  Forward: " + f8(o.Forward) +
+           "  Vertical: " + f8(o.Vertical));
+    if (const hsx::Rotation* rot = d.rotation(label)) {
+      r.line("        Rotations \u2014 Yaw: " + f8(rot->Yaw) + "  Roll: " + f8(rot->Roll) + "  Pitch: " + f8(rot->Pitch));
+    }
+  }
+  r.blank();
+}
+
+void geodesy_block(Report& r, const std::map<std::string, std::string>& g) {
+  r.section("GEODESY");
+  const std::string* grid = find(g, "Grid");
+  if (grid == nullptr || grid->empty()) grid = find(g, "GridName");
+  const std::string* code = find(g, "Projection");
+  const std::string projection_code = code ? *code : kEmDash;
+  const auto named = hsx::PROJ_CODES.find(projection_code);
+  const std::string projection_name = named != hsx::PROJ_CODES.end() ? named->second : projection_code;
+  const std::string* units = find(g, "UnitsName");
+  if (units == nullptr || units->empty()) units = find(g, "Units");
+  const std::string* zone_id = find(g, "ZoneId");
+  const std::string* zone_name = find(g, "ZoneName");
+  const std::string* ellipsoid = find(g, "Ellipsoid");
+  const std::string* geoid = find(g, "Geoid");
+  const std::string* epsg = find(g, "EPSG");
+
+  r.row("Grid Name:", grid ? *grid : kEmDash);
+  r.row("Projection:", projection_name + "  (" + projection_code + ")");
+  r.row("Units:", units ? *units : kEmDash);
+  r.row("Zone ID:", zone_id ? *zone_id : kEmDash);
+  r.row("Zone Name:", zone_name ? *zone_name : kEmDash);
+  if (ellipsoid && !ellipsoid->empty()) r.row("Ellipsoid:", *ellipsoid);
+  if (geoid && !geoid->empty()) r.row("Geoid:", *geoid);
+  if (epsg && !epsg->empty() && *epsg != "0") r.row("EPSG Code:", *epsg);
+  r.blank();
+}
+
+void data_counts_block(Report& r, const std::vector<std::pair<std::string, std::uint64_t>>& counts) {
+  r.section("DATA RECORD SUMMARY");
+  auto ordered = counts;
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [tag, count] : ordered) {
+    const auto it = TAG_LABELS.find(tag);
+    r.row(tag + " (" + (it != TAG_LABELS.end() ? it->second : tag) + "):", commas(static_cast<std::int64_t>(count)));
+  }
+  r.blank();
+}
+
+void snr_block(Report& r, const hsx::Summary& s) {
+  r.section("SONAR RUNTIME SETTINGS (SNR)");
+  for (const auto& [number, entry] : s.snr_summary) {
+    const auto dev = s.devices.find(number);
+    const std::string name = dev != s.devices.end() ? dev->second.name : "Device " + std::to_string(number);
+    r.line("  Device " + std::to_string(number) + ": " + name + "  (Sonar ID " + std::to_string(entry.sonar_id) + ")");
+    for (std::size_t i = 0; i < entry.fields.size(); ++i) {
+      const std::string label = snr_field_label(entry.sonar_id, i);
+      std::vector<std::string> values = ordered_settings(entry.fields[i]);
+      if (label.find("Frequency") != std::string::npos) {
+        if (values.size() > 1) values.erase(std::remove(values.begin(), values.end(), "0"), values.end());
+        if (values.empty()) continue;
+        r.row("  " + label + ":", "", 30);
+        std::string joined;
+        for (const auto& v : values) joined += (joined.empty() ? "" : "  ") + v;
+        r.row("    Frequencies Present:", joined, 30);
+      } else if (values.size() == 1) {
+        r.row("  " + label + ":", values.front(), 30);
+      } else if (values.size() > 1) {
+        r.row("  " + label + ":", "min=" + values.front() + "  max=" + values.back(), 30);
+      }
+    }
+    r.blank();
+  }
+}
+
+}  // namespace
+
+bool _is_nonzero_offset(const hsx::Offset& o) { return o.Starboard != 0.0 || o.Forward != 0.0 || o.Vertical != 0.0; }
+
+std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary) {
+  std::vector<PlotPoint> points;
+  std::size_t colour = 0;
+  for (const auto& [number, d] : summary.devices) {
+    if (!d.is_enabled()) continue;  // a disabled device does not take a colour
+    const std::string name = d.name;
+    const std::string color = DEV_COLORS[colour % std::size(DEV_COLORS)];
+    ++colour;
+    for (const auto& [label, o] : d.offsets) {
+      const bool placeholder = std::any_of(std::begin(SKIP_IF_ZERO_LABELS), std::end(SKIP_IF_ZERO_LABELS),
+                                           [&](const char* word) { return label.find(word) != std::string::npos; });
+      if (placeholder && !_is_nonzero_offset(o)) continue;
+      points.push_back({name + "\n" + label, label, name, o.Forward, o.Starboard, o.Vertical, color});
+    }
+  }
+  return points;
+}
+
+LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title) {
+  LeverArmScene scene;
+  scene.title = title;
+  LeverArmMarker origin;
+  origin.color = QColor("#333333");
+  origin.shape = LeverArmMarker::Shape::Star;
+  origin.area = 120.0;
+  origin.annotation = "  Origin\n  (0, 0, 0)";
+  origin.legend = "Sonar / INS Origin";
+  origin.line_from_origin = false;
+  scene.markers.push_back(origin);
+  std::set<std::string> named;
+  for (const auto& p : points) {
+    LeverArmMarker m;
+    m.x = p.x;
+    m.y = p.y;
+    m.z = p.z;
+    m.color = QColor(QString::fromStdString(p.color));
+    m.annotation = "  " + p.label + "\n  (" + fmt::format("{:.3f}, {:.3f}, {:.3f}", p.x, p.y, p.z) + ")";
+    if (named.insert(p.dev_name).second) m.legend = p.dev_name;
+    m.line_opacity = 0.4;
+    scene.markers.push_back(m);
+  }
+  scene.invert_z = true;
+  scene.invert_y = true;
+  return scene;
+}
+
+LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
+                             const Theme& theme) {
+  return build_lever_arm_plot(parent, hsx_scene(points, title), theme);
+}
+
+void HSXAnalyzerTool::build_ui() {
+  add_separator("Select HSX File");
+  add_file_picker("filepath", "HSX File", {{"HSX files", "*.hsx *.HSX"}, {"All files", "*.*"}});
+
+  auto* buttons = new QWidget;
+  auto* row = ui::row(buttons);
+  row->addWidget(make_action_button("Analyze && Plot"));
+  row->addSpacing(8);
+  QPushButton* editor = ui::accent_button("Open in Text Editor");
+  QObject::connect(editor, &QPushButton::clicked, editor, [this] { _open_in_editor(); });
+  row->addWidget(editor);
+  place(buttons, ui::Pad::ltrb(20, 12, 20, 4), ui::Anchor::West);
+
+  place(ui::label("Lever arm plot: drag to rotate, scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
+                  theme.color("muted", "#888888")),
+        ui::Pad::ltrb(20, 0, 20, 6), ui::Anchor::West);
+
+  _plot_container = new QWidget;
+  ui::set_background(_plot_container, theme.color("content_bg", "#f5f7fa"));
+  ui::column(_plot_container);
+  place(_plot_container, ui::Pad::ltrb(10, 4, 10, 4), ui::Anchor::Stretch);
+
+  add_output_area(40);
+}
+
+void HSXAnalyzerTool::run() {
+  const std::string path = get("filepath");
+  if (path.empty()) throw ValueError("Please select an HSX file first.");
+  if (!is_regular_file(path)) throw ValueError("File not found:\n" + path);
+  set_result("Reading file\u2026");
+
+  const hsx::Summary summary = hsx::parse_hsx(path);
+  set_result(_format(summary));
+
+  ui::clear(_plot_container);
+  const auto points = collect_hsx_points(summary);
+  if (!points.empty()) {
+    build_hsx_plot(_plot_container, points, "Device Lever Arms \u2014 " + base_name(path), theme);
+  } else {
+    auto* notice = ui::label("No non-zero lever arms found to plot.", {"Segoe UI", 9, FontSpec::Italic},
+                             theme.color("muted", "#888888"));
+    ui::set_label_colors(notice, theme.color("muted", "#888888"), theme.color("content_bg", "#f5f7fa"));
+    ui::pack(_plot_container, notice, {0, 20, 20}, ui::Anchor::Center);
+  }
+}
+
+void HSXAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }
+
+std::string HSXAnalyzerTool::_format(const hsx::Summary& s) {
+  Report r;
+  r.rule();
+  r.hdr("HSX FILE ANALYSIS REPORT");
+  r.rule();
+  r.blank();
+
+  r.section("FILE INFORMATION");
+  r.row("File Name:", s.filename);
+  r.row("File Size:", commas(static_cast<std::int64_t>(s.filesize)) + " bytes  (" +
+                          commas(static_cast<std::int64_t>(s.lines)) + " lines)");
+  r.row("HSX Version:", or_dash(s.hsx_version));
+  r.row("FTP Record:", or_dash(s.ftp_version));
+  r.blank();
+
+  r.section("DATE & TIME");
+  r.row("Survey Date:", or_dash(s.date));
+  if (s.start_time && !s.start_time->empty()) r.row("Header Start:", *s.start_time);
+  if (s.data_start && s.data_end) {
+    r.row("Data Start:", time_value(*s.data_start));
+    r.row("Data End:", time_value(*s.data_end));
+    const hsx::HoursMinutesSeconds d = hsx::split_hms(*s.data_end - *s.data_start);
+    r.row("Duration:", fmt::format("{:02d}h {:02d}m {}s", d.hours, d.minutes, d.seconds));
+  } else {
+    r.row("Data Times:", "No timed data records found");
+  }
+  r.blank();
+
+  r.section("SURVEY INFORMATION");
+  r.row("Surveyor:", or_dash(s.surveyor));
+  r.row("Vessel:", or_dash(s.vessel));
+  r.row("Project:", or_dash(s.project));
+  r.row("Area:", or_dash(s.area));
+  if (s.sound_vel && *s.sound_vel != 0.0) r.row("Sound Velocity:", fmt::format("{:.1f}", *s.sound_vel) + " m/s");
+  r.blank();
+
+  r.section("DEVICES  (" + std::to_string(s.devices.size()) + " found)");
+  if (s.devices.empty()) r.line("    No devices found in header.");
+  for (const auto& [number, d] : s.devices) device_block(r, number, d);
+
+  if (!s.geodesy.empty()) geodesy_block(r, s.geodesy);
+
+  r.section("SOUND VELOCITY PROFILE");
+  r.row("SVP Present:", s.has_svp ? "Yes" : "No");
+  r.blank();
+
+  if (!s.data_counts.empty()) data_counts_block(r, s.data_counts);
+  if (!s.snr_summary.empty()) snr_block(r, s);
+
+  if (!s.errors.empty()) {
+    r.section("PARSE WARNINGS");
+    for (const auto& e : s.errors) r.line("  ! " + e);
+    r.blank();
+  }
+  r.rule();
+  return r.text();
+}
+
+}  // namespace corvalen::hsx_analyzer
+
+using corvalen::hsx_analyzer::HSXAnalyzerTool;
+CORVALEN_TOOL_MODULE(HSXAnalyzerTool)

@@ -1,0 +1,127 @@
+// The HYSWEEP HSX reader: one pass over a plain-text HSX file that gathers
+// the survey's summary (file facts, identification, devices with their
+// lever arms and mounting angles, the geodesy block, survey parameters,
+// counts of data records per tag, the data time span and the distinct
+// sonar runtime settings). It never fails on content: records it cannot
+// use are skipped, and a failure to open or read the file is recorded in
+// `errors`. Memory stays flat whatever the number of data records.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvalen::hsx {
+
+struct Offset {
+  double Starboard = 0.0;
+  double Forward = 0.0;
+  double Vertical = 0.0;
+};
+
+struct Rotation {
+  double Yaw = 0.0;
+  double Roll = 0.0;
+  double Pitch = 0.0;
+};
+
+struct Device {
+  std::string name;
+  std::string dev_caps;
+  std::string dv2_caps;
+  std::string type;  // the tag that created the record: DEV, DV2 or OF2
+  // Offset label -> lever arm / mounting angles, in order of first appearance.
+  std::vector<std::pair<std::string, Offset>> offsets;
+  std::vector<std::pair<std::string, Rotation>> rotations;
+  std::optional<bool> towfish;  // set by DV2 only
+  std::optional<bool> enabled;  // set by DV2 only; absent counts as enabled
+
+  const Offset* offset(std::string_view label) const;
+  const Rotation* rotation(std::string_view label) const;
+  bool is_enabled() const { return enabled.value_or(true); }
+};
+
+// Survey parameters of the HSP record.
+struct SurveyParameters {
+  double min_depth = 0.0;
+  double max_depth = 0.0;
+  double port_offset = 0.0;
+  double stbd_offset = 0.0;
+  double port_angle = 0.0;
+  double stbd_angle = 0.0;
+  double range = 0.0;
+  std::int64_t units = 0;
+};
+
+// Distinct runtime settings of one sonar (SNR records of one device).
+struct SnrEntry {
+  std::int64_t sonar_id = 0;
+  std::int64_t ns = 0;  // settings count of the device's first SNR record
+  // fields[i]: every distinct text seen in settings position i. Positions
+  // that never held a value may be missing from the end.
+  std::vector<std::set<std::string, std::less<>>> fields;
+};
+
+struct Summary {
+  std::string filename;
+  std::string filepath;
+  std::uint64_t filesize = 0;
+  std::optional<std::string> hsx_version;
+  std::optional<std::string> ftp_version;
+  std::optional<std::string> date;
+  std::optional<std::string> start_time;
+  std::optional<std::string> end_time;  // no record sets it
+  std::optional<std::string> surveyor;
+  std::optional<std::string> vessel;
+  std::optional<std::string> project;
+  std::optional<std::string> area;
+  std::optional<double> sound_vel;
+  std::map<std::int64_t, Device> devices;
+  std::optional<SurveyParameters> hsp;
+  std::map<std::string, std::string> geodesy;
+  bool has_svp = false;
+  std::int64_t svc_count = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> data_counts;  // order of first appearance
+  std::map<std::int64_t, SnrEntry> snr_summary;
+  std::uint64_t lines = 0;
+  bool in_header = true;
+  std::vector<std::string> errors;
+  std::optional<double> data_start;  // seconds past midnight
+  std::optional<double> data_end;
+};
+
+// Reads the file. Throws std::filesystem::filesystem_error only when the
+// file size cannot be obtained; every later failure lands in `errors`.
+Summary parse_hsx(const std::string& filepath);
+
+// A span of seconds as whole hours, whole minutes and the seconds with two
+// decimals ("05.25"); seconds that would read 60.00 carry into the minutes
+// and minutes that reach 60 into the hours.
+struct HoursMinutesSeconds {
+  std::int64_t hours = 0;
+  std::int64_t minutes = 0;
+  std::string seconds;
+};
+HoursMinutesSeconds split_hms(double secs);
+
+// Seconds past midnight as hh:mm:ss.ss (hours not wrapped at 24).
+std::string secs_to_hms(double secs);
+
+// Capability codes as comma-separated labels ("code N" when none applies).
+std::string decode_dev_caps(std::int64_t dc);
+std::string decode_dv2_caps(std::int64_t dc);
+
+// Projection code -> projection name (exact, case-sensitive codes).
+extern const std::map<std::string, std::string, std::less<>> PROJ_CODES;
+// HSP units code -> name.
+extern const std::map<std::int64_t, std::string> UNIT_NAMES;
+
+// The label of an OF2 offset number ("Offset n" beyond the known ones).
+std::string offset_label(std::int64_t number);
+
+}  // namespace corvalen::hsx

@@ -1,0 +1,407 @@
+// The HSX File Analyzer: its report to the character, the lever arms it
+// draws, and the tool driven through its form.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/number_text.h"
+#include "hsx_analyzer.h"
+#include "support/test_support.h"
+
+namespace corvalen::hsx_analyzer {
+namespace {
+
+using testing::split_lines;
+
+std::string fixture(const std::string& name) { return testing::data_path("file_analyzers/hsx/" + name); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The lines of one report section: from its header to the blank line after it.
+std::vector<std::string> section(const std::string& report, const std::string& header) {
+  const auto lines = split_lines(report);
+  std::vector<std::string> out;
+  bool in = false;
+  for (const auto& l : lines) {
+    if (l == "  " + header) in = true;
+    if (!in) continue;
+    if (l.empty()) break;
+    out.push_back(l);
+  }
+  return out;
+}
+
+const std::string kRule = repeat("\u2500", 60);
+
+hsx::Summary empty_summary() {
+  hsx::Summary s;
+  s.filename = "line.hsx";
+  s.filesize = 1234567;
+  s.lines = 20480;
+  return s;
+}
+
+hsx::Device device(const std::string& name, std::vector<std::pair<std::string, hsx::Offset>> offsets,
+                   std::optional<bool> enabled = std::nullopt) {
+  hsx::Device d;
+  d.name = name;
+  d.offsets = std::move(offsets);
+  d.enabled = enabled;
+  return d;
+}
+
+TEST(HsxReport, RealHeaderReportIsExact) {
+  const hsx::Summary s = hsx::parse_hsx(fixture("real_header.hsx"));
+  EXPECT_EQ(HSXAnalyzerTool::_format(s), read_file(fixture("real_header.report.txt")));
+}
+
+TEST(HsxReport, FileAndTimeRows) {
+  hsx::Summary s = empty_summary();
+  s.ftp_version = "";  // empty counts as absent
+  s.start_time = "";
+  const std::string empty = HSXAnalyzerTool::_format(s);
+  EXPECT_EQ(section(empty, "FILE INFORMATION"),
+            (std::vector<std::string>{"  FILE INFORMATION", kRule,
+                                      "    File Name:                   line.hsx",
+                                      "    File Size:                   1,234,567 bytes  (20,480 lines)",
+                                      "    HSX Version:                 \u2014",
+                                      "    FTP Record:                  \u2014"}));
+  EXPECT_EQ(section(empty, "DATE & TIME"),
+            (std::vector<std::string>{"  DATE & TIME", kRule, "    Survey Date:                 \u2014",
+                                      "    Data Times:                  No timed data records found"}));
+
+  // Duration: seconds that round to 60.00 carry into minutes and hours.
+  const std::vector<std::tuple<double, double, std::string>> spans = {
+      {3600.0, 7323.5, "01h 02m 03.50s"},
+      {100.0, 3699.999, "01h 00m 00.00s"},
+      {10100.0, 10100.0, "00h 00m 00.00s"},
+      {100.0, 172800.0, "47h 58m 20.00s"},
+  };
+  for (const auto& [start, end, text] : spans) {
+    s.data_start = start;
+    s.data_end = end;
+    const auto rows = section(HSXAnalyzerTool::_format(s), "DATE & TIME");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5], "    Duration:                    " + text) << start << ".." << end;
+  }
+  s.data_start = 45296.5;
+  s.data_end = 45296.5;
+  EXPECT_EQ(section(HSXAnalyzerTool::_format(s), "DATE & TIME")[3],
+            "    Data Start:                  12:34:56.50  (45296.50 s)");
+}
+
+TEST(HsxReport, SurveyRowsAndSoundVelocity) {
+  hsx::Summary s = empty_summary();
+  s.surveyor = "A. Surveyor";
+  s.vessel = "";
+  s.sound_vel = 0.0;
+  auto rows = section(HSXAnalyzerTool::_format(s), "SURVEY INFORMATION");
+  EXPECT_EQ(rows, (std::vector<std::string>{"  SURVEY INFORMATION", kRule,
+                                            "    Surveyor:                    A. Surveyor",
+                                            "    Vessel:                      \u2014",
+                                            "    Project:                     \u2014",
+                                            "    Area:                        \u2014"}));
+  s.sound_vel = 1498.25;
+  rows = section(HSXAnalyzerTool::_format(s), "SURVEY INFORMATION");
+  EXPECT_EQ(rows.back(), "    Sound Velocity:              1498.2 m/s");
+}
+
+TEST(HsxReport, NoDevicesLineIsFollowedByTheNextSection) {
+  const auto lines = split_lines(HSXAnalyzerTool::_format(empty_summary()));
+  const auto at = std::find(lines.begin(), lines.end(), "  DEVICES  (0 found)");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), kRule);
+  EXPECT_EQ(*(at + 2), "    No devices found in header.");
+  EXPECT_EQ(*(at + 3), "  SOUND VELOCITY PROFILE");
+}
+
+TEST(HsxReport, DeviceBlock) {
+  hsx::Summary s = empty_summary();
+  hsx::Device d = device("Tow Body", {{"Sonar Head 1", {1.5, -12.25, 123.456789}}, {"Offset 9", {}}}, false);
+  d.dev_caps = "Depth";
+  d.dv2_caps = "Sidescan";
+  d.towfish = true;
+  d.rotations = {{"Sonar Head 1", {-0.5, 12345.5, 0.0}}};
+  s.devices[12] = d;
+  const auto lines = split_lines(HSXAnalyzerTool::_format(s));
+  const auto at = std::find(lines.begin(), lines.end(), "  Device 12:  Tow Body");
+  ASSERT_NE(at, lines.end());
+  const std::vector<std::string> expected = {
+      "  Device 12:  Tow Body",
+      "      Capabilities:              Depth",
+      "      HYSWEEP Type:              Sidescan",
+      "      Mounted on:                Tow Fish",
+      "      Status:                    DISABLED",
+      "      [Sonar Head 1]",
+      "        Offsets  \u2014 Starboard:   1.5000  Forward: -12.2500  Vertical: 123.4568",
+      "        Rotations \u2014 Yaw:  -0.5000  Roll: 12345.5000  Pitch:   0.0000",
+      "      [Offset 9]",
+      "        Offsets  \u2014 Starboard:   0.0000  Forward:   0.0000  Vertical:   0.0000",
+      "",
+      "  SOUND VELOCITY PROFILE",
+  };
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(expected.size())), expected);
+}
+
+TEST(HsxReport, GeodesyRows) {
+  struct Case {
+    std::map<std::string, std::string> g;
+    std::vector<std::string> rows;
+  };
+  const std::string dash = "\u2014";
+  const std::vector<Case> cases = {
+      {{{"Zone", "15"}},
+       {"    Grid Name:                   " + dash, "    Projection:                  " + dash + "  (" + dash + ")",
+        "    Units:                       " + dash, "    Zone ID:                     " + dash,
+        "    Zone Name:                   " + dash}},
+      {{{"Grid", ""}, {"GridName", ""}, {"Projection", "UTM"}, {"UnitsName", ""}, {"Units", "1.0"}, {"ZoneId", ""},
+        {"EPSG", "0"}, {"Ellipsoid", ""}},
+       {"    Grid Name:                   ", "    Projection:                  Universal Transverse Mercator  (UTM)",
+        "    Units:                       1.0", "    Zone ID:                     ",
+        "    Zone Name:                   " + dash}},
+      {{{"Grid", "UTM NAD83"}, {"GridName", "other"}, {"Projection", "XYZ"}, {"Geoid", "GEOID18"}, {"EPSG", "6347"},
+        {"Ellipsoid", "GRS80"}, {"ZoneName", "UTM-15N"}},
+       {"    Grid Name:                   UTM NAD83", "    Projection:                  XYZ  (XYZ)",
+        "    Units:                       " + dash, "    Zone ID:                     " + dash,
+        "    Zone Name:                   UTM-15N", "    Ellipsoid:                   GRS80",
+        "    Geoid:                       GEOID18", "    EPSG Code:                   6347"}},
+      {{{"Projection", "utm"}}, {}},  // codes match exactly: the code itself
+  };
+  for (const auto& c : cases) {
+    hsx::Summary s = empty_summary();
+    s.geodesy = c.g;
+    const auto rows = section(HSXAnalyzerTool::_format(s), "GEODESY");
+    ASSERT_GE(rows.size(), 4u);
+    if (c.rows.empty()) {
+      EXPECT_EQ(rows[3], "    Projection:                  utm  (utm)");
+      continue;
+    }
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.end()), c.rows);
+  }
+  EXPECT_TRUE(section(HSXAnalyzerTool::_format(empty_summary()), "GEODESY").empty());
+}
+
+TEST(HsxReport, DataRecordSummarySortsByCountKeepingFirstAppearance) {
+  hsx::Summary s = empty_summary();
+  s.data_counts = {{"POS", 2}, {"XYZ", 1234567}, {"HCP", 2}, {"GYR", 5}, {"EC1", 2}};
+  EXPECT_EQ(section(HSXAnalyzerTool::_format(s), "DATA RECORD SUMMARY"),
+            (std::vector<std::string>{"  DATA RECORD SUMMARY", kRule,
+                                      "    XYZ (XYZ):                   1,234,567",
+                                      "    GYR (Gyro / Heading):        5",
+                                      "    POS (Position):              2",
+                                      "    HCP (Heave/Roll/Pitch (MRU)): 2",
+                                      "    EC1 (EC1):                   2"}));
+}
+
+TEST(HsxReport, SonarRuntimeSettings) {
+  hsx::Summary s = empty_summary();
+  s.devices[0] = device("Multibeam", {});
+  hsx::SnrEntry reson{22, 5, {{"50", "100", "25"}, {"220"}, {}, {"0"}, {}}};
+  hsx::SnrEntry chirp{7, 8, {{"80", "100"}, {"3"}, {"350", "200"}, {"1200"}, {"20", "5"}, {"1"}, {"a", "b"}}};
+  hsx::SnrEntry freq{62, 5, {{}, {}, {}, {"400", "0", "200"}}};
+  // Settings that pass the digit test but are no numbers as written are
+  // ordered by their leading number instead of failing the run.
+  hsx::SnrEntry odd{1, 5, {{"1.2.3", "1-2", "0.5", "-3"}, {"2-", "10"}, {}, {}, {"x", "y"}}};
+  s.snr_summary = {{0, reson}, {4, chirp}, {5, freq}, {6, odd}};
+  const auto lines = split_lines(HSXAnalyzerTool::_format(s));
+  const auto at = std::find(lines.begin(), lines.end(), "  SONAR RUNTIME SETTINGS (SNR)");
+  ASSERT_NE(at, lines.end());
+  const std::vector<std::string> expected = {
+      "  SONAR RUNTIME SETTINGS (SNR)",
+      kRule,
+      "  Device 0: Multibeam  (Sonar ID 22)",
+      "      Range (m):                   min=25  max=100",
+      "      Tx Power (dBs re 1uPa):      220",
+      "      Frequency (kHz):             ",
+      "        Frequencies Present:       0",
+      "",
+      "  Device 4: Device 4  (Sonar ID 7)",
+      "      Pulse Power (%):             min=80  max=100",
+      "      ADC Gain:                    3",
+      "      Start Freq (x10 Hz):         min=200  max=350",
+      "      End Freq (x10 Hz):           1200",
+      "      Sweep Length (ms):           min=5  max=20",
+      "      P5:                          1",
+      "      P6:                          min=a  max=b",
+      "",
+      "  Device 5: Device 5  (Sonar ID 62)",
+      "      Frequency (kHz):             ",
+      "        Frequencies Present:       200  400",
+      "",
+      "  Device 6: Device 6  (Sonar ID 1)",
+      "      Range (m):                   min=-3  max=1.2.3",
+      "      Power (0-8):                 min=2-  max=10",
+      "      \u2014:                           min=x  max=y",
+      "",
+      repeat("\u2550", 60),
+  };
+  EXPECT_EQ(std::vector<std::string>(at, lines.end()), expected);
+}
+
+TEST(HsxReport, ParseWarnings) {
+  hsx::Summary s = empty_summary();
+  s.errors = {"Could not read the file: Input/output error"};
+  const auto lines = split_lines(HSXAnalyzerTool::_format(s));
+  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"  PARSE WARNINGS", kRule, "  ! Could not read the file: Input/output error",
+                                            "", repeat("\u2550", 60)}));
+}
+
+TEST(HsxPlot, PointsOfEnabledDevicesInTheirColours) {
+  hsx::Summary s = empty_summary();
+  s.devices[0] = device("Sonar", {{"Sonar Head 1", {0.1, 1.35, 2.4}}, {"MRU", {}}, {"Gyro", {}}});
+  s.devices[1] = device("Disabled", {{"Position Antenna", {1, 1, 1}}}, false);
+  s.devices[2] = device("GNSS", {{"Position Antenna", {}}, {"Gyro", {0, 0, 0.5}}});
+  s.devices[3] = device("No offsets", {});
+  for (int n = 4; n <= 9; ++n) s.devices[n] = device("Unit " + std::to_string(n), {{"Offset 9", {1, 2, 3}}}, true);
+  const auto points = collect_hsx_points(s);
+  ASSERT_EQ(points.size(), 9u);
+  EXPECT_EQ(points[0].label, "Sonar\nSonar Head 1");
+  EXPECT_EQ(points[0].short_label, "Sonar Head 1");
+  EXPECT_EQ(points[0].dev_name, "Sonar");
+  EXPECT_EQ(points[0].x, 1.35);  // forward
+  EXPECT_EQ(points[0].y, 0.1);   // starboard
+  EXPECT_EQ(points[0].z, 2.4);   // down
+  EXPECT_EQ(points[0].color, "#2196F3");
+  // The disabled device takes no colour; an all-zero antenna stays, at the origin.
+  EXPECT_EQ(points[1].label, "GNSS\nPosition Antenna");
+  EXPECT_EQ(points[1].color, "#4CAF50");
+  EXPECT_EQ(points[2].label, "GNSS\nGyro");
+  EXPECT_EQ(points[2].z, 0.5);
+  // Device 3 has no offsets but takes #F44336; the ninth enabled device
+  // (number 9) starts the colours again.
+  EXPECT_EQ(points[3].dev_name, "Unit 4");
+  EXPECT_EQ(points[3].color, "#FF9800");
+  EXPECT_EQ(points[8].dev_name, "Unit 9");
+  EXPECT_EQ(points[8].color, "#2196F3");
+
+  EXPECT_TRUE(_is_nonzero_offset({0, 0, -0.001}));
+  EXPECT_FALSE(_is_nonzero_offset({0, -0.0, 0}));
+}
+
+TEST(HsxPlot, SceneHasTheOriginAndOneLegendEntryPerDeviceName) {
+  const std::vector<PlotPoint> points = {
+      {"Head\nSonar Head 1", "Sonar Head 1", "Head", 1.35, -0.12, 2.4, "#2196F3"},
+      {"Head\nSonar Head 2", "Sonar Head 2", "Head", 1.35, 0.12, 2.4, "#2196F3"},
+      {"Head\nPosition Antenna", "Position Antenna", "Head", -3.2, -0.8, -4.1, "#4CAF50"},
+  };
+  const LeverArmScene scene = hsx_scene(points, "Device Lever Arms \u2014 a.hsx");
+  EXPECT_EQ(scene.title, "Device Lever Arms \u2014 a.hsx");
+  EXPECT_TRUE(scene.invert_y && scene.invert_z && !scene.invert_x);
+  ASSERT_EQ(scene.markers.size(), 4u);
+  const LeverArmMarker& origin = scene.markers[0];
+  EXPECT_EQ(origin.shape, LeverArmMarker::Shape::Star);
+  EXPECT_EQ(origin.area, 120.0);
+  EXPECT_EQ(origin.color, QColor("#333333"));
+  EXPECT_EQ(origin.annotation, "  Origin\n  (0, 0, 0)");
+  EXPECT_EQ(origin.legend, "Sonar / INS Origin");
+  EXPECT_FALSE(origin.line_from_origin);
+  std::vector<std::string> legend;
+  for (const auto& m : scene.markers) {
+    if (!m.legend.empty()) legend.push_back(m.legend);
+  }
+  EXPECT_EQ(legend, (std::vector<std::string>{"Sonar / INS Origin", "Head"}));
+  const LeverArmMarker& head = scene.markers[1];
+  EXPECT_EQ(head.annotation, "  Head\nSonar Head 1\n  (1.350, -0.120, 2.400)");
+  EXPECT_EQ(head.shape, LeverArmMarker::Shape::Circle);
+  EXPECT_EQ(head.area, 80.0);
+  EXPECT_TRUE(head.line_from_origin);
+  EXPECT_EQ(head.line_opacity, 0.4);
+  EXPECT_EQ(scene.markers[3].color, QColor("#4CAF50"));
+}
+
+class HsxTool : public ::testing::Test {
+ protected:
+  testing::ToolFixture<HSXAnalyzerTool> f;
+  LeverArmView* view() const { return f.tool->_plot_container->findChild<LeverArmView*>(); }
+};
+
+TEST_F(HsxTool, FormRows) {
+  EXPECT_EQ(f.tool->action_buttons().size(), 1u);
+  EXPECT_EQ(f.tool->action_buttons()[0]->text().replace("&&", "&"), "Analyze & Plot");
+  EXPECT_TRUE(f.tool->_vars.count("filepath"));
+  EXPECT_NE(f.tool->_plot_container, nullptr);
+}
+
+TEST_F(HsxTool, PathProblemsAreValueErrors) {
+  f.tool->set_result("earlier report");
+  f.set({{"filepath", "  "}}).press();
+  f.set({{"filepath", "/nonexistent/x.hsx"}}).press();
+  ASSERT_EQ(f.dialogs().size(), 2u);
+  EXPECT_EQ(f.dialogs()[0].title, "HSX File Analyzer \u2013 Error");
+  EXPECT_EQ(f.dialogs()[0].message, "Please select an HSX file first.");
+  EXPECT_EQ(f.dialogs()[1].message, "File not found:\n/nonexistent/x.hsx");
+  EXPECT_EQ(f.report(), "earlier report");
+  EXPECT_EQ(view(), nullptr);
+}
+
+TEST_F(HsxTool, AnalyzeWritesTheReportAndDrawsTheLeverArms) {
+  const std::string path = fixture("real_header.hsx");
+  f.set({{"filepath", path}}).press();
+  EXPECT_TRUE(f.dialogs().empty());
+  EXPECT_EQ(f.report(), read_file(fixture("real_header.report.txt")));
+  ASSERT_NE(view(), nullptr);
+  EXPECT_EQ(view()->scene().title, "Device Lever Arms \u2014 real_header.hsx");
+  // Origin, sonar head, antenna: zero MRU and gyro entries and the disabled
+  // motion sensor are not drawn.
+  EXPECT_EQ(view()->scene().markers.size(), 3u);
+
+  // A second run replaces the view; a file without lever arms shows the notice.
+  f.press();
+  EXPECT_EQ(f.tool->_plot_container->findChildren<LeverArmView*>().size(), 1u);
+  f.set({{"filepath", fixture("geodesy_eoh.hsx")}}).press();
+  EXPECT_EQ(view(), nullptr);
+  const auto labels = f.tool->_plot_container->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0]->text(), "No non-zero lever arms found to plot.");
+  EXPECT_NE(f.report().find("    Projection:                  Universal Transverse Mercator  (UTM)"),
+            std::string::npos);
+}
+
+#if defined(__linux__)
+TEST_F(HsxTool, UnreadableFileShowsParseWarnings) {
+  f.set({{"filepath", "/proc/self/mem"}}).press();
+  EXPECT_TRUE(f.dialogs().empty());
+  const auto lines = split_lines(f.report());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "  ! Could not read the file: Input/output error");
+}
+#endif
+
+TEST_F(HsxTool, OpenInTextEditor) {
+  f.tool->_open_in_editor();
+  f.set({{"filepath", "/nonexistent/x.hsx"}});
+  f.tool->_open_in_editor();
+  const std::string path = fixture("cr_only.hsx");
+  f.set({{"filepath", path}});
+  f.tool->_open_in_editor();
+  f.recorder.desktop().fail_starts = true;
+  f.tool->_open_in_editor();
+
+  ASSERT_EQ(f.dialogs().size(), 3u);
+  EXPECT_EQ(f.dialogs()[0].message, "Please select a file first.");
+  EXPECT_EQ(f.dialogs()[1].message, "File not found:\n/nonexistent/x.hsx");
+  EXPECT_EQ(f.dialogs()[2].message.rfind("Could not open file:\n", 0), 0u);
+  ASSERT_EQ(f.recorder.desktop().started.size(), 1u);
+#if defined(__linux__)
+  EXPECT_EQ(f.recorder.desktop().started[0], (std::vector<std::string>{"xdg-open", path}));
+#endif
+}
+
+TEST(HsxRunner, PrintsTheReport) {
+  const auto r = testing::run_runner({"HSX File Analyzer", "filepath=" + fixture("real_header.hsx")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(fixture("real_header.report.txt")) + "\n");
+}
+
+}  // namespace
+}  // namespace corvalen::hsx_analyzer
