@@ -1,0 +1,304 @@
+// The SBG INS JSON Analyzer as a user drives it: the lever-arm points, the
+// form, the dialogs, the 3-D view and the editor action.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "core/number_text.h"
+#include "sbg_json_analyzer.h"
+#include "sbg_json_analyzer_test_support.h"
+#include "support/test_support.h"
+#include "widgets/lever_arm_view.h"
+
+namespace corvalen::sbg {
+namespace {
+
+using corvalen::testing::data_path;
+using corvalen::testing::ToolFixture;
+using test::read_text;
+
+std::vector<std::string> point_keys(const PointMap& points) {
+  std::vector<std::string> out;
+  for (const auto& [key, xyz] : points) out.push_back(key);
+  return out;
+}
+
+std::string collect_failure(std::string_view json) {
+  return test::message_of<ValueError>([&] { collect_points(parse_json(json)); });
+}
+
+// ---- Lever-arm points ----
+
+TEST(SbgPoints, WhichLeverArmsQualify) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases{
+      {"{}", {"imu"}},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [0, 0, 0]}}}})", {"imu"}},
+      // GNSS 1 is drawn whatever its source.
+      {R"({"settings": {"aiding": {"gnss1": {"source": "none", "leverArmPrimary": [1, 0, 0],
+          "leverArmSecondary": [0, 1, 0]}}}})",
+       {"imu", "gnss1_primary", "gnss1_secondary"}},
+      // GNSS 2 and the DVL only when in use.
+      {R"({"settings": {"aiding": {"gnss2": {"leverArmPrimary": [1, 0, 0]}, "dvl": {"leverArm": [1, 0, 0]}}}})",
+       {"imu"}},
+      {R"({"settings": {"aiding": {"gnss2": {"source": "none", "leverArmPrimary": [1, 0, 0]},
+          "dvl": {"source": "none", "leverArm": [1, 0, 0]}}}})",
+       {"imu"}},
+      {R"({"settings": {"aiding": {"dvl": {"source": "comC", "leverArm": [1, 0, 0]}}}})", {"imu", "dvl"}},
+      // The GNSS 2 secondary antenna needs a heading mode other than single antenna.
+      {R"({"settings": {"aiding": {"gnss2": {"source": "comB", "leverArmPrimary": [1, 0, 0],
+          "leverArmSecondary": [0, 1, 0]}}}})",
+       {"imu", "gnss2_primary"}},
+      {R"({"settings": {"aiding": {"gnss2": {"source": "comB", "headingMode": "singleAntenna",
+          "leverArmSecondary": [0, 1, 0]}}}})",
+       {"imu"}},
+      {R"({"settings": {"aiding": {"gnss2": {"source": "comB", "headingMode": "dualAntennaKnownLeverArm",
+          "leverArmSecondary": [0, 1, 0]}}}})",
+       {"imu", "gnss2_secondary"}},
+      // Objects, numbers and texts are never drawn; texts "0" in an array are.
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": {"x": 1, "y": 0, "z": 0}}},
+          "aiding": {"gnss1": {"leverArmPrimary": 5, "leverArmSecondary": "1 2 3"}}}})",
+       {"imu"}},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": ["0", "0", "0"]}}}})", {"imu", "cog"}},
+      // Map order follows the table, not the file.
+      {R"({"settings": {"aiding": {"dvl": {"source": "comC", "leverArm": [1, 0, 0]},
+          "gnss1": {"leverArmSecondary": [1, 0, 0], "leverArmPrimary": [2, 0, 0]}},
+          "mechanicalSetup": {"leverArms": {"cog": [0, 0, 1]}}}})",
+       {"imu", "cog", "gnss1_primary", "gnss1_secondary", "dvl"}},
+      // Empty or null blocks on the way read as empty.
+      {R"({"settings": {"mechanicalSetup": null, "aiding": {"gnss1": null, "dvl": []}}})", {"imu"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(point_keys(collect_points(parse_json(c.json))), c.keys) << c.json;
+}
+
+TEST(SbgPoints, ValuesBecomeReals) {
+  const PointMap p = collect_points(parse_json(R"({"settings": {"mechanicalSetup": {"leverArms": {
+      "cog": [" 1.5 ", true, -2, 0.30000001192092896]}}}})"));
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].second, (std::vector<double>{0.0, 0.0, 0.0}));
+  EXPECT_EQ(p[1].second, (std::vector<double>{1.5, 1.0, -2.0, 0.30000001192092896}));
+}
+
+TEST(SbgPoints, LeverArmsThatCannotBeDrawnNameTheirKeyPath) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {R"({"settings": {"aiding": {"dvl": {"source": "comC", "leverArm": [1, 2]}}}})",
+       "settings \u203a aiding \u203a dvl \u203a leverArm has 2 values; 3 are needed"},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [true]}}}})",
+       "settings \u203a mechanicalSetup \u203a leverArms \u203a cog has 1 value; 3 are needed"},
+      {R"({"settings": {"aiding": {"gnss1": {"leverArmPrimary": [1, null, 0]}}}})",
+       "settings \u203a aiding \u203a gnss1 \u203a leverArmPrimary: element 2 is not a number (found null)"},
+      {R"({"settings": {"aiding": {"gnss1": {"leverArmSecondary": [1, 0, [0]]}}}})",
+       "settings \u203a aiding \u203a gnss1 \u203a leverArmSecondary: element 3 is not a number (found array)"},
+      {R"({"settings": {"aiding": {"gnss1": {"leverArmSecondary": [{}, 1, 0]}}}})",
+       "settings \u203a aiding \u203a gnss1 \u203a leverArmSecondary: element 1 is not a number (found object)"},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [1, "1.2.3", 0]}}}})",
+       "settings \u203a mechanicalSetup \u203a leverArms \u203a cog: element 2 is not a number (found text '1.2.3')"},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [1, NaN, 0]}}}})",
+       "settings \u203a mechanicalSetup \u203a leverArms \u203a cog: element 2 is not a finite number (found nan)"},
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [1, 0, "inf"]}}}})",
+       "settings \u203a mechanicalSetup \u203a leverArms \u203a cog: element 3 is not a finite number (found inf)"},
+      {R"({"settings": {"aiding": {"gnss1": [1]}}})", "settings \u203a aiding \u203a gnss1 is not an object (found array)"},
+  };
+  for (const auto& [json, message] : cases) EXPECT_EQ(collect_failure(json), message) << json;
+}
+
+// ---- The tool ----
+
+class SbgTool : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& content) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  void analyze(const std::string& path) { f.set({{"filepath", path}}).press(); }
+  LeverArmView* view() const { return f.tool->_plot_container->findChild<LeverArmView*>(); }
+  std::size_t plot_children() const {
+    return f.tool->_plot_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+  }
+
+  QTemporaryDir dir;
+  ToolFixture<SBGJsonAnalyzerTool> f;
+};
+
+TEST_F(SbgTool, Form) {
+  EXPECT_EQ(std::string(SBGJsonAnalyzerTool::NAME), "SBG INS JSON Analyzer");
+  EXPECT_EQ(std::string(SBGJsonAnalyzerTool::CATEGORY), "File Analyzers");
+  ASSERT_EQ(f.tool->action_buttons().size(), 1u);
+  // Shown as "Analyze & Plot": a doubled ampersand is one ampersand on a button.
+  EXPECT_EQ(f.tool->action_buttons()[0]->text().toStdString(), "Analyze && Plot");
+  EXPECT_TRUE(f.tool->_vars.count("filepath"));
+  EXPECT_EQ(plot_children(), 0u);
+}
+
+TEST_F(SbgTool, PathProblems) {
+  f.tool->set_result("previous");
+  f.press();
+  analyze(dir.filePath("missing.json").toStdString());
+  analyze(dir.path().toStdString());
+  ASSERT_EQ(f.dialogs().size(), 3u);
+  EXPECT_EQ(f.dialogs()[0].title, "SBG INS JSON Analyzer \u2013 Error");
+  EXPECT_EQ(f.dialogs()[0].message, "Please select a JSON file first.");
+  EXPECT_EQ(f.dialogs()[1].message, "File not found:\n" + dir.filePath("missing.json").toStdString());
+  EXPECT_EQ(f.dialogs()[2].message, "File not found:\n" + dir.path().toStdString());
+  EXPECT_EQ(f.report(), "previous");
+}
+
+TEST_F(SbgTool, InvalidJsonLeavesReportAndViewAlone) {
+  analyze(data_path("file_analyzers/sbg/full_config.json"));
+  LeverArmView* before = view();
+  ASSERT_NE(before, nullptr);
+  const std::string report = f.report();
+
+  analyze(write("bad.json", "{\n\t\"settings\":\t{\n\t\t\"imu\":\t{,\n}"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_EQ(f.dialogs()[0].message,
+            "Invalid JSON file:\nExpecting a member name in double quotes: line 3 column 11 (char 27)");
+  EXPECT_EQ(f.report(), report);
+  EXPECT_EQ(view(), before);
+}
+
+TEST_F(SbgTool, FullConfigurationReportAndView) {
+  analyze(data_path("file_analyzers/sbg/full_config.json"));
+  EXPECT_TRUE(f.dialogs().empty());
+  std::string expected = read_text(data_path("file_analyzers/sbg/full_config.report.txt"));
+  expected.pop_back();
+  EXPECT_EQ(f.report(), expected);
+
+  LeverArmView* v = view();
+  ASSERT_NE(v, nullptr);
+  const LeverArmScene& scene = v->scene();
+  EXPECT_EQ(scene.title, "Lever Arms \u2014 full_config.json");
+  EXPECT_TRUE(scene.invert_x);
+  EXPECT_FALSE(scene.invert_y);
+  EXPECT_TRUE(scene.invert_z);
+  std::vector<std::string> legends;
+  for (const auto& m : scene.markers) legends.push_back(m.legend);
+  // GNSS 2 is not in use; the DVL is.
+  EXPECT_EQ(legends, (std::vector<std::string>{"IMU Origin", "Centre of Gravity", "GNSS 1 Primary",
+                                               "GNSS 1 Secondary", "DVL"}));
+  const LeverArmMarker& imu = scene.markers[0];
+  EXPECT_EQ(imu.shape, LeverArmMarker::Shape::Star);
+  EXPECT_EQ(imu.area, 120.0);
+  EXPECT_FALSE(imu.line_from_origin);
+  EXPECT_EQ(imu.color, QColor("#2196F3"));
+  EXPECT_EQ(imu.annotation, "  IMU Origin\n  (0.000, 0.000, 0.000)");
+  const LeverArmMarker& gnss = scene.markers[2];
+  EXPECT_EQ(gnss.shape, LeverArmMarker::Shape::Circle);
+  EXPECT_EQ(gnss.area, 80.0);
+  EXPECT_TRUE(gnss.line_from_origin);
+  EXPECT_EQ(gnss.line_opacity, 0.45);
+  EXPECT_EQ(gnss.color, QColor("#4CAF50"));
+  EXPECT_EQ(gnss.annotation, "  GNSS 1 Primary\n  (-1.320, -0.610, -3.050)");
+  EXPECT_EQ(scene.markers[4].color, QColor("#F44336"));
+}
+
+TEST_F(SbgTool, OnlyTheImuOriginKeepsThePreviousView) {
+  analyze(data_path("file_analyzers/sbg/full_config.json"));
+  LeverArmView* before = view();
+  ASSERT_NE(before, nullptr);
+  const std::size_t children = plot_children();
+
+  analyze(data_path("file_analyzers/sbg/zero_lever_arms.json"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_FALSE(f.dialogs()[0].error);
+  EXPECT_EQ(f.dialogs()[0].title, "SBG INS JSON Analyzer");
+  EXPECT_EQ(f.dialogs()[0].message,
+            "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.");
+  EXPECT_NE(f.report().find("zero_lever_arms.json"), std::string::npos);
+  EXPECT_EQ(view(), before);
+  EXPECT_EQ(plot_children(), children);
+}
+
+TEST_F(SbgTool, ALeverArmThatCannotBeDrawnKeepsReportAndView) {
+  analyze(data_path("file_analyzers/sbg/full_config.json"));
+  LeverArmView* before = view();
+
+  analyze(write("short.json", R"({"settings": {"aiding": {"dvl": {"source": "comC", "leverArm": [0.5, 1]}}}})"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_EQ(f.dialogs()[0].message, "settings \u203a aiding \u203a dvl \u203a leverArm has 2 values; 3 are needed");
+  EXPECT_NE(f.report().find("short.json"), std::string::npos);
+  EXPECT_NE(f.report().find("[0.5000,  1]"), std::string::npos);
+  EXPECT_EQ(view(), before);
+}
+
+TEST_F(SbgTool, ADocumentTheReportCannotWalkShowsItsKeyPath) {
+  f.tool->set_result("previous");
+  analyze(write("imu.json", R"({"device": {"imu": null}})"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_EQ(f.dialogs()[0].message, "device \u203a imu is not an object (found null)");
+  EXPECT_EQ(f.report(), "previous");
+}
+
+TEST_F(SbgTool, UndecodableBytesBecomeReplacementCharacters) {
+  analyze(write("latin1.json", "{\"device\": {\"productCode\": \"Caf\xE9\"}}"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_FALSE(f.dialogs()[0].error);
+  EXPECT_NE(f.report().find("Caf\uFFFD"), std::string::npos);
+}
+
+TEST_F(SbgTool, OnlyCentreOfGravity) {
+  analyze(write("cog.json", R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [1.0, 0.0, 0.5]}}}})"));
+  EXPECT_TRUE(f.dialogs().empty());
+  LeverArmView* v = view();
+  ASSERT_NE(v, nullptr);
+  const LeverArmScene& scene = v->scene();
+  ASSERT_EQ(scene.markers.size(), 2u);
+  EXPECT_EQ(scene.markers[0].legend, "IMU Origin");
+  EXPECT_EQ(scene.markers[1].legend, "Centre of Gravity");
+  EXPECT_EQ(scene.markers[1].color, QColor("#FF9800"));
+  EXPECT_EQ(scene.markers[1].annotation, "  Centre of Gravity\n  (1.000, 0.000, 0.500)");
+  const LeverArmCube cube = lever_arm_cube(scene);
+  const double lo[3] = {0.0, -0.5, -0.25}, hi[3] = {1.0, 0.5, 0.75};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(cube.lo[i], lo[i]) << i;
+    EXPECT_DOUBLE_EQ(cube.hi[i], hi[i]) << i;
+  }
+}
+
+TEST_F(SbgTool, OpenInTextEditor) {
+  QPushButton* editor = nullptr;
+  for (QPushButton* b : f.tool->frame->findChildren<QPushButton*>()) {
+    if (b->text() == "Open in Text Editor") editor = b;
+  }
+  ASSERT_NE(editor, nullptr);
+  editor->click();
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_EQ(f.dialogs()[0].message, "Please select a file first.");
+
+  const std::string path = data_path("file_analyzers/sbg/full_config.json");
+  f.set({{"filepath", path}});
+  editor->click();
+  EXPECT_EQ(f.dialogs().size(), 1u);
+  ASSERT_EQ(f.recorder.desktop().started.size(), 1u);
+  EXPECT_EQ(f.recorder.desktop().started[0].back(), path);
+  EXPECT_TRUE(f.report().empty()) << "the editor action does not analyse";
+}
+
+// ---- End to end, as the runner drives it ----
+
+TEST(SbgRunner, FixtureDocuments) {
+  const std::string dir = data_path("file_analyzers/sbg/");
+  auto full = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "full_config.json"});
+  EXPECT_EQ(full.exit_code, 0) << full.err;
+  EXPECT_EQ(full.out, read_text(dir + "full_config.report.txt"));
+
+  auto delta = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "delta_export.json"});
+  EXPECT_EQ(delta.exit_code, 0) << delta.err;
+  EXPECT_EQ(delta.out, read_text(dir + "delta_export.report.txt"));
+  EXPECT_EQ(delta.err.find("Error"), std::string::npos) << delta.err;
+
+  // Nothing to draw: an information, not an error.
+  auto zero = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "zero_lever_arms.json"});
+  EXPECT_EQ(zero.exit_code, 0) << zero.err;
+  EXPECT_NE(zero.err.find("No non-zero lever arms found in this file."), std::string::npos) << zero.err;
+  EXPECT_NE(zero.out.find(repeat("\u2500", 62) + "\n    Lever Arms:                      All zero\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvalen::sbg
