@@ -12,8 +12,7 @@ namespace corvalen {
 QWidget* add_analyzer_controls(BaseTool& tool, std::function<void()> open_in_editor) {
   auto* buttons = new QWidget;
   auto* row = ui::row(buttons);
-  // "&&" shows one ampersand; a single one would mark a shortcut letter.
-  row->addWidget(tool.make_action_button("Analyze && Plot"));
+  row->addWidget(tool.make_action_button("Analyze & Plot"));
   row->addSpacing(8);
   QPushButton* editor = ui::accent_button("Open in Text Editor");
   QObject::connect(editor, &QPushButton::clicked, editor, std::move(open_in_editor));

@@ -11,6 +11,7 @@
 
 #include "core/number_text.h"
 #include "tool_module.h"
+#include "widgets/analyzer_controls.h"
 #include "widgets/file_actions.h"
 #include "widgets/ui.h"
 
@@ -276,24 +277,7 @@ void HSXAnalyzerTool::build_ui() {
   add_separator("Select HSX File");
   add_file_picker("filepath", "HSX File", {{"HSX files", "*.hsx *.HSX"}, {"All files", "*.*"}});
 
-  auto* buttons = new QWidget;
-  auto* row = ui::row(buttons);
-  row->addWidget(make_action_button("Analyze & Plot"));
-  row->addSpacing(8);
-  QPushButton* editor = ui::accent_button("Open in Text Editor");
-  QObject::connect(editor, &QPushButton::clicked, editor, [this] { _open_in_editor(); });
-  row->addWidget(editor);
-  place(buttons, ui::Pad::ltrb(20, 12, 20, 4), ui::Anchor::West);
-
-  place(ui::label("Lever arm plot: drag to rotate, scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
-                  theme.color("muted", "#888888")),
-        ui::Pad::ltrb(20, 0, 20, 6), ui::Anchor::West);
-
-  _plot_container = new QWidget;
-  ui::set_background(_plot_container, theme.color("content_bg", "#f5f7fa"));
-  ui::column(_plot_container);
-  place(_plot_container, ui::Pad::ltrb(10, 4, 10, 4), ui::Anchor::Stretch);
-
+  _plot_container = add_analyzer_controls(*this, [this] { _open_in_editor(); });
   add_output_area(40);
 }
 
