@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -204,9 +206,16 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   text->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: #222222; border: none; }")
                           .arg(qs(theme.color("output_bg", "#f0f4f8"))));
-  const QFontMetrics fm(text->font());
+  // `height` whole lines: measured as the text area lays a line out, which
+  // can be taller than the font's nominal line spacing.
+  QTextLayout probe(QStringLiteral("X"), text->font());
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  line.setLineWidth(1000);
+  probe.endLayout();
+  const double line_height = line.height();
   const int margin = static_cast<int>(text->document()->documentMargin());
-  text->setFixedHeight(height * fm.lineSpacing() + 2 * margin + 2);
+  text->setFixedHeight(static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 2);
   place(text, {20, 4, 16}, Anchor::Stretch);
   _widgets[OUTPUT_KEY] = text;
   return text;

@@ -59,6 +59,14 @@ QPushButton[corvalenStyle="Accent.TButton"] {
   font-family: "Segoe UI"; font-size: 10pt; font-weight: bold;
   border: none; padding: 6px 14px;
 }
+QScrollBar:vertical { background: #e6eaf0; width: 13px; margin: 0px; border: none; }
+QScrollBar::handle:vertical { background: #b4bfce; min-height: 28px; border-radius: 4px; margin: 2px 3px; }
+QScrollBar::handle:vertical:hover { background: #94a2b6; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+QScrollArea#sidebarCanvas QScrollBar:vertical { background: #1e2533; }
+QScrollArea#sidebarCanvas QScrollBar::handle:vertical { background: #3a4560; }
+QScrollArea#sidebarCanvas QScrollBar::handle:vertical:hover { background: #4a5675; }
 QPushButton[corvalenStyle="Accent.TButton"]:pressed { background-color: #0f4a72; }
 QPushButton[corvalenStyle="Accent.TButton"]:hover { background-color: #155d8e; }
 )")
@@ -141,6 +149,7 @@ void AppShell::_build_layout() {
   side->addWidget(divider);
 
   _sidebar_canvas = new QScrollArea;
+  _sidebar_canvas->setObjectName(QStringLiteral("sidebarCanvas"));
   _sidebar_canvas->setFrameShape(QFrame::NoFrame);
   _sidebar_canvas->setFocusPolicy(Qt::NoFocus);
   _sidebar_canvas->setWidgetResizable(false);
