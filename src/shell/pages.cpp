@@ -1,5 +1,7 @@
 // The welcome and About pages of the main window.
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QImage>
 #include <QLabel>
 #include <QUrl>
@@ -83,13 +85,22 @@ void AppShell::_show_welcome() {
   const std::string summary = std::to_string(total) + " tool" + plural(total, "", "s") + " loaded across " +
                               std::to_string(cats) + " categor" + plural(cats, "y", "ies") + ":";
   ui::pack(block, page_label(summary, {"Segoe UI", 10}, "#444444"), {0, 0, 0});
+  // The name column is 32 characters wide, or as wide as the longest name
+  // where the font needs more, so descriptions line up and no name is cut.
+  const QFont name_font = FontSpec("Segoe UI", 10, FontSpec::Bold).qfont();
+  int name_width = ui::chars_width(name_font, 32);
+  for (const auto& [category, classes] : categories) {
+    for (const ToolClass* cls : classes) {
+      name_width = std::max(name_width, QFontMetrics(name_font).horizontalAdvance(qs("  \u2022 " + cls->NAME())) + 8);
+    }
+  }
   for (const auto& [category, classes] : categories) {
     ui::pack(block, page_label(category, {"Segoe UI", 10, FontSpec::Bold}, color("accent")), {0, 10, 2});
     for (const ToolClass* cls : classes) {
       auto* line = new QWidget;
       auto* layout = ui::row(line);
       auto* name = page_label("  \u2022 " + cls->NAME(), {"Segoe UI", 10, FontSpec::Bold}, "#333333");
-      name->setFixedWidth(ui::chars_width(name->font(), 32));
+      name->setFixedWidth(name_width);
       layout->addWidget(name, 0, Qt::AlignTop);
       if (!cls->DESCRIPTION().empty()) {
         layout->addSpacing(4);
