@@ -15,7 +15,7 @@ function(corvalen_add_tool_module id)
   set(core ${id}_core)
   add_library(${core} OBJECT ${ARG_SOURCES})
   target_link_libraries(${core} PUBLIC corvalen_framework)
-  target_compile_definitions(${core} PUBLIC CORVALEN_MODULE_ENTRY=corvalen_module_entry_${id})
+  target_compile_definitions(${core} PRIVATE CORVALEN_MODULE_ENTRY=corvalen_module_entry_${id})
 
   set(CORVALEN_MODULE_ID ${id})
   set(CORVALEN_MODULE_ENTRY corvalen_module_entry_${id})
