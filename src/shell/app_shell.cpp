@@ -246,23 +246,21 @@ void AppShell::_add_sidebar_item(const ToolClass* cls) {
   ui::pack(_sidebar_inner, strip, {0, 0, 0}, Anchor::Stretch);
   _sidebar_btns[cls->NAME()] = {strip, label};
   const std::string name = cls->NAME();
+  // A row whose label shows a tooltip keeps its colours: only the strip,
+  // hidden beneath the label, takes the hover colour.
+  const bool tooltip = !cls->DESCRIPTION().empty();
+  auto paint = [this, name, tooltip, strip = strip, label = label](const char* colour_key) {
+    if (name == _get_active_name()) return;
+    ui::set_background(strip, theme_color(colour_key));
+    if (!tooltip) ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color(colour_key));
+  };
   for (QWidget* w : {strip, static_cast<QWidget*>(label)}) {
     ui::on_click(w, [this, cls, strip = strip, label = label] { _open_tool(cls, strip, label); });
-    ui::on_event(w, QEvent::Enter, [this, name, strip = strip, label = label] {
-      if (name != _get_active_name()) {
-        ui::set_background(strip, theme_color("sidebar_hover"));
-        ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color("sidebar_hover"));
-      }
-    });
-    ui::on_event(w, QEvent::Leave, [this, name, strip = strip, label = label] {
-      if (name != _get_active_name()) {
-        ui::set_background(strip, theme_color("bg"));
-        ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color("bg"));
-      }
-    });
+    ui::on_event(w, QEvent::Enter, [paint] { paint("sidebar_hover"); });
+    ui::on_event(w, QEvent::Leave, [paint] { paint("bg"); });
   }
   // A tooltip takes over the label's enter and leave handlers.
-  if (!cls->DESCRIPTION().empty()) _make_tooltip(label, cls->DESCRIPTION());
+  if (tooltip) _make_tooltip(label, cls->DESCRIPTION());
 }
 
 void AppShell::_add_sidebar_action(const std::string& text, std::function<void()> action) {
