@@ -12,20 +12,21 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
+using testing::expect_accepted;
+using testing::expect_form_fields;
+using testing::expect_labels_shown;
+using testing::expect_refusals;
 using testing::join_lines;
 using testing::label_texts;
-using testing::refusal_message;
+using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
 
 TEST(BeamFootprint, DefaultsGiveTheFullReport) {
-  ToolFixture<BeamFootprintTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
   const std::string rule(52, '=');
   const std::string dashes = "  " + std::string(48, '-');
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<BeamFootprintTool>({}), join_lines({
                             rule,
                             "  BEAM FOOTPRINT SIZE RESULTS",
                             rule,
@@ -81,22 +82,16 @@ TEST(BeamFootprint, LimitsAreInclusive) {
       {{"rx_bw", "20"}},   {{"altitude", "0.1"}},    {{"altitude", "11000"}},
       {{"altitude", "36089"}, {"alt_unit", "US Survey Feet"}},
   };
-  for (const auto& inputs : cases) {
-    SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    EXPECT_EQ(split_lines(accepted_report<BeamFootprintTool>(inputs)).size(), 23u);
-  }
+  expect_accepted<BeamFootprintTool>(cases,
+                                     [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
 }
 
 TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
-  struct Case {
-    Inputs inputs;
-    std::string message;
-  };
   const std::string tx_msg = "Transmit Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string rx_msg = "Receive Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string alt_m = "Altitude must be between 0.1 and 1.1e+04 Metres.";
   const std::string alt_ft = "Altitude must be between 0.3281 and 3.609e+04 US Survey Feet.";
-  const std::vector<Case> cases{
+  const std::vector<RefusalCase> cases{
       {{{"tx_bw", "0.0499"}}, tx_msg},
       {{{"tx_bw", "20.001"}}, tx_msg},
       {{{"rx_bw", "0.04"}}, rx_msg},
@@ -118,7 +113,7 @@ TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"tx_bw", "50"}, {"altitude", "1,5"}}, "'1,5' is not a valid number for 'altitude'"},
       {{{"rx_bw", ""}}, "'' is not a valid number for 'rx_bw'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal_message<BeamFootprintTool>(c.inputs), c.message);
+  expect_refusals<BeamFootprintTool>(cases, "Beam Footprint Size \u2013 Error");
 }
 
 TEST(BeamFootprint, WideValuesAreWrittenInFull) {
@@ -132,19 +127,17 @@ TEST(BeamFootprint, WideValuesAreWrittenInFull) {
 
 TEST(BeamFootprint, FormRowsAndDefaults) {
   ToolFixture<BeamFootprintTool> f;
-  const Inputs expected{{"rx_bw", "0.5"},     {"tx_bw", "1.0"},      {"altitude", "100"},
-                        {"alt_unit", "Metres"}, {"out_unit", "Metres"}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
-  EXPECT_EQ(f.tool->_vars.size(), expected.size());
+  expect_form_fields(*f.tool, {{"rx_bw", "0.5"},
+                               {"tx_bw", "1.0"},
+                               {"altitude", "100"},
+                               {"alt_unit", "Metres"},
+                               {"out_unit", "Metres"}});
 
-  const auto texts = label_texts(*f.panel);
-  for (const char* text : {"Note: This calculator computes the size of the nadir footprint. Off-nadir beam "
-                           "footprints increase with the steering angle.",
-                           "Inputs", "Receive Beamwidth", "Transmit Beamwidth", "degrees  (0.05 \u2013 20)",
-                           "Sonar Altitude", "Altitude unit", "Output", "Result unit"}) {
-    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
-  }
-  EXPECT_EQ(std::ranges::count(texts, "degrees  (0.05 \u2013 20)"), 2);
+  expect_labels_shown(*f.panel, {"Note: This calculator computes the size of the nadir footprint. Off-nadir beam "
+                                 "footprints increase with the steering angle.",
+                                 "Inputs", "Receive Beamwidth", "Transmit Beamwidth", "degrees  (0.05 \u2013 20)",
+                                 "Sonar Altitude", "Altitude unit", "Output", "Result unit"});
+  EXPECT_EQ(std::ranges::count(label_texts(*f.panel), "degrees  (0.05 \u2013 20)"), 2);
 }
 
 }  // namespace

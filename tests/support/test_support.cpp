@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/app_shell.h"
 
 namespace corvalen::testing {
@@ -38,6 +40,43 @@ void press_action(BaseTool& tool) {
   buttons.front()->click();
 }
 
+std::string entered(const FormValues& values) {
+  std::string out;
+  for (const auto& [key, value] : values) out += (out.empty() ? "" : " ") + key + "=" + value;
+  return out;
+}
+
+RunOutcome run_form(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
+  const std::size_t shown = recorder.dialogs().size();
+  set_values(tool, values);
+  press_action(tool);
+  RunOutcome outcome{tool.result_text(), {}};
+  for (std::size_t i = shown; i < recorder.dialogs().size(); ++i) {
+    const auto& dialog = recorder.dialogs()[i];
+    EXPECT_TRUE(dialog.error) << dialog.title << ": " << dialog.message;
+    EXPECT_EQ(dialog.title, tool.name() + " \u2013 Error");
+    outcome.errors.push_back(dialog.message);
+  }
+  return outcome;
+}
+
+std::string accepted_report(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
+  const RunOutcome outcome = run_form(tool, recorder, values);
+  EXPECT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+  return outcome.report;
+}
+
+std::string expect_refused(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values,
+                           const std::string& title, const std::string& message, const FormValues& first) {
+  const std::string kept = accepted_report(tool, recorder, first);
+  EXPECT_FALSE(kept.empty()) << "the first press gave no report to keep";
+  const RunOutcome refused = run_form(tool, recorder, values);
+  EXPECT_EQ(refused.errors, std::vector<std::string>{message}) << "expected one error dialog";
+  if (refused.errors.size() == 1) EXPECT_EQ(recorder.dialogs().back().title, title);
+  EXPECT_EQ(refused.report, kept) << "a refused run changed the report";
+  return kept;
+}
+
 std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
   press_action(tool);
   const std::string before = tool.result_text();
@@ -53,11 +92,16 @@ std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, cons
   return dialog.message;
 }
 
-std::string accepted_report(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
-  set_values(tool, values);
-  press_action(tool);
-  EXPECT_TRUE(recorder.dialogs().empty()) << recorder.dialogs().front().message;
-  return tool.result_text();
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << entered(c.values); }
+
+void expect_form_fields(const BaseTool& tool, const FormValues& expected) {
+  for (const auto& [key, value] : expected) EXPECT_EQ(tool.get(key), value) << key;
+  EXPECT_EQ(tool._vars.size(), expected.size());
+}
+
+void expect_labels_shown(const QWidget& panel, const std::vector<std::string>& texts) {
+  const auto shown = label_texts(panel);
+  for (const auto& text : texts) EXPECT_NE(std::ranges::count(shown, text), 0) << text;
 }
 
 std::vector<std::string> label_texts(const QWidget& panel) {

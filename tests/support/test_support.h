@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,15 +74,21 @@ ToolFixture<T>& ToolFixture<T>::press() {
 
 using FormValues = std::vector<std::pair<std::string, std::string>>;
 
-// Presses the action button with the form as built, then again after writing
-// `values`, as a user correcting a form. Expects the second press to show
-// exactly one error dialog, titled "<NAME> – Error", and to leave the first
-// report in place. Returns that dialog's message ("" when there is none).
-std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
+// The values as a user would read them back: "key=value key=value".
+std::string entered(const FormValues& values);
+
+// One press after writing `values`: the report the tool then shows, and the
+// message of each dialog the press showed. Expects every such dialog to be an
+// error dialog titled "<NAME> \u2013 Error".
+struct RunOutcome {
+  std::string report;
+  std::vector<std::string> errors;
+};
+RunOutcome run_form(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
 template <class T>
-std::string refusal_message(const FormValues& values) {
+RunOutcome run_form(const FormValues& values) {
   ToolFixture<T> f;
-  return refusal_message(*f.tool, f.recorder, values);
+  return run_form(*f.tool, f.recorder, values);
 }
 
 // The report of one press after writing `values`; expects no dialog.
@@ -90,7 +99,82 @@ std::string accepted_report(const FormValues& values) {
   return accepted_report(*f.tool, f.recorder, values);
 }
 
-// The texts of every label on a panel, in no particular order.
+// Writes each entry set of `cases` into a form of its own and presses: each
+// run must show no dialog; `check` then judges its report.
+template <class T, class Check>
+void expect_accepted(std::span<const FormValues> cases, Check&& check) {
+  for (const auto& values : cases) {
+    SCOPED_TRACE(entered(values));
+    check(accepted_report<T>(values));
+  }
+}
+
+// A refused run, as a user makes it: a first press after writing `first`
+// (nothing: the form as built) must give a report and no dialog; a second
+// press after writing `values` must show exactly one error dialog, titled
+// `title`, with `message`, and leave the first report in place. Returns the
+// report that stayed.
+std::string expect_refused(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values,
+                           const std::string& title, const std::string& message, const FormValues& first = {});
+template <class T>
+std::string expect_refused(const FormValues& values, const std::string& title, const std::string& message,
+                           const FormValues& first = {}) {
+  ToolFixture<T> f;
+  return expect_refused(*f.tool, f.recorder, values, title, message, first);
+}
+
+std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
+template <class T>
+std::string refusal_message(const FormValues& values) {
+  ToolFixture<T> f;
+  return refusal_message(*f.tool, f.recorder, values);
+}
+
+// An entry a form refuses: the values typed and the error message expected.
+struct RefusalCase {
+  FormValues values;
+  std::string message;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os);
+
+// expect_refused for every case of a table, each on a form of its own.
+template <class T>
+void expect_refusals(std::span<const RefusalCase> cases, const std::string& title, const FormValues& first = {}) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(entered(c.values));
+    expect_refused<T>(c.values, title, c.message, first);
+  }
+}
+
+// A case of a parametrized table that names its test: the name, the values
+// typed into the form and what is expected of the run.
+template <class Expected>
+struct NamedCase {
+  std::string name;
+  FormValues values;
+  Expected expected;
+};
+template <class Expected>
+void PrintTo(const NamedCase<Expected>& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// For INSTANTIATE_TEST_SUITE_P: names each test after its case's `name`.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return std::string(info.param.name);
+  }
+};
+
+// Expects the form to hold exactly the fields of `expected`, each with its value.
+void expect_form_fields(const BaseTool& tool, const FormValues& expected);
+
+// Expects each of `texts` on at least one label of the panel.
+void expect_labels_shown(const QWidget& panel, const std::vector<std::string>& texts);
+
+// The texts of every label on a panel, in the order of its widget tree
+// (depth first, each parent before its children).
 std::vector<std::string> label_texts(const QWidget& panel);
 
 // A run of a runner executable (corvalen-run by default) as a separate process.
