@@ -12,9 +12,13 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
+using testing::expect_accepted;
+using testing::expect_form_fields;
+using testing::expect_labels_shown;
+using testing::expect_refusals;
 using testing::join_lines;
 using testing::label_texts;
-using testing::refusal_message;
+using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -33,10 +37,7 @@ std::vector<std::string> result_block(const std::string& report) {
 }
 
 TEST(BeamwidthFreqChange, DefaultsGiveTheFullReport) {
-  ToolFixture<BeamwidthFreqChangeTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<BeamwidthFreqChangeTool>({}), join_lines({
                             RULE,
                             "  BEAMWIDTH AFTER FREQUENCY CHANGE",
                             RULE,
@@ -111,22 +112,16 @@ TEST(BeamwidthFreqChange, LimitsAreInclusive) {
       {{"ref_rx_bw", "0.05"}}, {{"ref_rx_bw", "20"}}, {{"ref_tx_bw", "0.05"}}, {{"ref_tx_bw", "20"}},
       {{"ref_freq", "10"}},    {{"ref_freq", "1500"}}, {{"new_freq", "10"}},    {{"new_freq", "1500"}},
   };
-  for (const auto& inputs : cases) {
-    SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    EXPECT_GE(split_lines(accepted_report<BeamwidthFreqChangeTool>(inputs)).size(), 22u);
-  }
+  expect_accepted<BeamwidthFreqChangeTool>(
+      cases, [](const std::string& report) { EXPECT_GE(split_lines(report).size(), 22u); });
 }
 
 TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
-  struct Case {
-    Inputs inputs;
-    std::string message;
-  };
   const std::string rx_msg = "Reference Receive Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string tx_msg = "Reference Transmit Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string ref_msg = "Reference Frequency must be between 10.0 and 1500.0 kHz.";
   const std::string new_msg = "New Frequency must be between 10.0 and 1500.0 kHz.";
-  const std::vector<Case> cases{
+  const std::vector<RefusalCase> cases{
       {{{"ref_rx_bw", "0.0499"}}, rx_msg},
       {{{"ref_rx_bw", "20.01"}}, rx_msg},
       {{{"ref_tx_bw", "0"}}, tx_msg},
@@ -145,21 +140,17 @@ TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"ref_rx_bw", "99"}, {"new_freq", "200 kHz"}}, "'200 kHz' is not a valid number for 'new_freq'"},
       {{{"ref_tx_bw", "x"}, {"ref_freq", "y"}}, "'x' is not a valid number for 'ref_tx_bw'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal_message<BeamwidthFreqChangeTool>(c.inputs), c.message);
+  expect_refusals<BeamwidthFreqChangeTool>(cases, "Beamwidth After Frequency Change \u2013 Error");
 }
 
 TEST(BeamwidthFreqChange, FormRowsAndDefaults) {
   ToolFixture<BeamwidthFreqChangeTool> f;
-  const Inputs expected{{"ref_rx_bw", "0.5"}, {"ref_tx_bw", "1.0"}, {"ref_freq", "400"}, {"new_freq", "200"}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
-  EXPECT_EQ(f.tool->_vars.size(), expected.size());
+  expect_form_fields(*f.tool, {{"ref_rx_bw", "0.5"}, {"ref_tx_bw", "1.0"}, {"ref_freq", "400"}, {"new_freq", "200"}});
   const auto texts = label_texts(*f.panel);
   EXPECT_EQ(std::ranges::count(texts, "degrees  (0.05 \u2013 20)"), 2);
   EXPECT_EQ(std::ranges::count(texts, "kHz  (10 \u2013 1500)"), 2);
-  for (const char* text : {"Reference Beamwidths", "Frequencies", "Reference Receive Beamwidth",
-                           "Reference Transmit Beamwidth", "Reference Frequency", "New Frequency"}) {
-    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
-  }
+  expect_labels_shown(*f.panel, {"Reference Beamwidths", "Frequencies", "Reference Receive Beamwidth",
+                                 "Reference Transmit Beamwidth", "Reference Frequency", "New Frequency"});
 }
 
 }  // namespace

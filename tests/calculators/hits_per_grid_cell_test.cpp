@@ -12,9 +12,12 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
+using testing::expect_accepted;
+using testing::expect_form_fields;
+using testing::expect_labels_shown;
+using testing::expect_refusals;
 using testing::join_lines;
-using testing::label_texts;
-using testing::refusal_message;
+using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -23,13 +26,12 @@ TEST(HitsPerGridCell, DefaultsFillTheAutoFieldsAndGiveTheFullReport) {
   ToolFixture<HitsPerGridCellTool> f;
   EXPECT_EQ(f.tool->get("range_display"), "");
   EXPECT_EQ(f.tool->get("ping_rate_display"), "");
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
+  const std::string report = accepted_report(*f.tool, f.recorder, {});
   EXPECT_EQ(f.tool->get("range_display"), "50.0");
   EXPECT_EQ(f.tool->get("ping_rate_display"), "13.51");
   const std::string rule(54, '=');
   const std::string dashes = "  " + std::string(50, '-');
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(report, join_lines({
                             rule,
                             "  HITS PER GRID CELL RESULTS",
                             rule,
@@ -88,11 +90,9 @@ TEST(HitsPerGridCell, Variants) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inputs.front().first + "=" + c.inputs.front().second);
     ToolFixture<HitsPerGridCellTool> f;
-    f.set(c.inputs).press();
-    EXPECT_TRUE(f.dialogs().empty());
+    const auto lines = split_lines(accepted_report(*f.tool, f.recorder, c.inputs));
     EXPECT_EQ(f.tool->get("range_display"), c.range_field);
     EXPECT_EQ(f.tool->get("ping_rate_display"), c.ping_field);
-    const auto lines = split_lines(f.report());
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[8], "  Ping Rate (est.)    : " + rjust(c.ping_field, 8) + "  pings/s");
     EXPECT_EQ(lines[17], "  Total Swath Width                  " + rjust(c.tsw, 10) + "  " + c.tsw_unit);
@@ -103,18 +103,10 @@ TEST(HitsPerGridCell, Variants) {
 }
 
 TEST(HitsPerGridCell, EntryRowsEchoUnitsAsChosen) {
-  ToolFixture<HitsPerGridCellTool> f;
-  f.set({{"range_unit", "US Survey Feet"},
-         {"depth", "82"},
-         {"depth_unit", "US Survey Feet"},
-         {"speed", "6"},
-         {"speed_unit", "Miles per Hour"},
-         {"cell", "2"},
-         {"cell_unit", "US Survey Feet"},
-         {"out_unit", "US Survey Feet"}})
-      .press();
-  EXPECT_TRUE(f.dialogs().empty());
-  const auto lines = split_lines(f.report());
+  const auto lines = split_lines(accepted_report<HitsPerGridCellTool>(
+      {{"range_unit", "US Survey Feet"}, {"depth", "82"}, {"depth_unit", "US Survey Feet"}, {"speed", "6"},
+       {"speed_unit", "Miles per Hour"}, {"cell", "2"}, {"cell_unit", "US Survey Feet"},
+       {"out_unit", "US Survey Feet"}}));
   ASSERT_EQ(lines.size(), 33u);
   EXPECT_EQ(lines[5], "  Sonar Range (auto)  :    164.0  US Survey Feet  (auto-calculated)");
   EXPECT_EQ(lines[6], "  Average Depth       :  82.0000  US Survey Feet");
@@ -130,24 +122,18 @@ TEST(HitsPerGridCell, LimitsAreInclusive) {
       {{"beams", "10"}},       {{"beams", "4096"}},      {{"swaths", "0"}},  {{"swaths", "10"}},
       {{"cell", "0.05"}},      {{"cell", "10000"}},      {{"speed", "0.001"}},
   };
-  for (const auto& inputs : cases) {
-    SCOPED_TRACE(inputs.front().first + "=" + inputs.front().second);
-    EXPECT_EQ(split_lines(accepted_report<HitsPerGridCellTool>(inputs)).size(), 33u);
-  }
+  expect_accepted<HitsPerGridCellTool>(cases,
+                                       [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 33u); });
 }
 
 TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
-  struct Case {
-    Inputs inputs;
-    std::string message;
-  };
   const std::string swath = "Swath angle must be between 10.0 and 178.0 degrees.";
   const std::string depth = "Depth must be between 1.0 and 11000.0 m equivalent.";
   const std::string speed = "Speed must be greater than zero.";
   const std::string beams = "Beams must be between 10 and 4096.";
   const std::string swaths = "Swaths per Ping must be between 0 and 10.";
   const std::string cell = "Grid cell must be between 0.05 and 10000.0 m equivalent.";
-  const std::vector<Case> cases{
+  const std::vector<RefusalCase> cases{
       {{{"swath_angle", "9.99"}}, swath},
       {{{"swath_angle", "180"}}, swath},
       {{{"depth", "0.99"}}, depth},
@@ -184,7 +170,7 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"swaths", "1e1"}}, "'1e1' is not a valid integer for 'swaths'"},
       {{{"depth", "x"}, {"swath_angle", "y"}}, "'y' is not a valid number for 'swath_angle'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal_message<HitsPerGridCellTool>(c.inputs), c.message);
+  expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
 }
 
 TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
@@ -208,23 +194,18 @@ TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
 
 TEST(HitsPerGridCell, FormRowsAndDefaults) {
   ToolFixture<HitsPerGridCellTool> f;
-  const Inputs expected{{"depth", "25"},        {"depth_unit", "Metres"}, {"swath_angle", "120"},
-                        {"range_display", ""},  {"range_unit", "Metres"}, {"speed", "5"},
-                        {"speed_unit", "Knots"}, {"ping_rate_display", ""}, {"beams", "256"},
-                        {"swaths", "1"},        {"cell", "1"},            {"cell_unit", "Metres"},
-                        {"out_unit", "Metres"}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
-  EXPECT_EQ(f.tool->_vars.size(), expected.size());
-  const auto texts = label_texts(*f.panel);
-  for (const char* text :
-       {"This calculator assumes that Beams are Equidistant, and that the sonar range setting will give a full "
-        "swath for the Average Depth specified.",
-        "Water Column", "Sonar Geometry", "Vessel & Sonar", "Grid", "Output", "Sonar Range Setting",
-        "Estimated Ping Rate", "Beams / Soundings per Ping", "degrees  (10 \u2013 178)",
-        "(auto-calculated; editable)", "pings/s  (auto-calculated; editable)", "(10 \u2013 4096)",
-        "(0 \u2013 10)"}) {
-    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
-  }
+  expect_form_fields(*f.tool, {{"depth", "25"},        {"depth_unit", "Metres"}, {"swath_angle", "120"},
+                               {"range_display", ""},  {"range_unit", "Metres"}, {"speed", "5"},
+                               {"speed_unit", "Knots"}, {"ping_rate_display", ""}, {"beams", "256"},
+                               {"swaths", "1"},        {"cell", "1"},            {"cell_unit", "Metres"},
+                               {"out_unit", "Metres"}});
+  expect_labels_shown(
+      *f.panel,
+      {"This calculator assumes that Beams are Equidistant, and that the sonar range setting will give a full "
+       "swath for the Average Depth specified.",
+       "Water Column", "Sonar Geometry", "Vessel & Sonar", "Grid", "Output", "Sonar Range Setting",
+       "Estimated Ping Rate", "Beams / Soundings per Ping", "degrees  (10 \u2013 178)",
+       "(auto-calculated; editable)", "pings/s  (auto-calculated; editable)", "(10 \u2013 4096)", "(0 \u2013 10)"});
 }
 
 }  // namespace

@@ -15,20 +15,20 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
+using testing::expect_accepted;
+using testing::expect_form_fields;
+using testing::expect_labels_shown;
+using testing::expect_refusals;
 using testing::join_lines;
-using testing::label_texts;
-using testing::refusal_message;
+using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
 
 TEST(SwathWidth, DefaultsGiveTheFullReport) {
-  ToolFixture<SwathWidthTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
   const std::string rule(50, '=');
   const std::string dashes = "  " + std::string(46, '-');
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<SwathWidthTool>({}), join_lines({
                             rule,
                             "  SWATH WIDTH RESULTS",
                             rule,
@@ -86,21 +86,15 @@ TEST(SwathWidth, AltitudeLimitsAreInclusive) {
       {{"altitude", "0.3281"}, {"alt_unit", "US Survey Feet"}},
       {{"altitude", "36089"}, {"alt_unit", "US Survey Feet"}},
   };
-  for (const auto& inputs : cases) {
-    SCOPED_TRACE(inputs.front().second);
-    EXPECT_EQ(split_lines(accepted_report<SwathWidthTool>(inputs)).size(), 23u);
-  }
+  expect_accepted<SwathWidthTool>(cases,
+                                  [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
 }
 
 TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
-  struct Case {
-    Inputs inputs;
-    std::string message;
-  };
   const std::string alt_m = "Altitude must be between 0.1 and 1.1e+04 Metres.";
   const std::string alt_ft = "Altitude must be between 0.3281 and 3.609e+04 US Survey Feet.";
   const std::string swath = "Swath angle must be between 10 and 178 degrees.";
-  const std::vector<Case> cases{
+  const std::vector<RefusalCase> cases{
       {{{"altitude", "0.099"}}, alt_m},
       {{{"altitude", "11000.5"}}, alt_m},
       {{{"altitude", "36090"}, {"alt_unit", "US Survey Feet"}}, alt_ft},
@@ -115,19 +109,15 @@ TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"altitude", "0"}, {"swath_angle", "wide"}}, "'wide' is not a valid number for 'swath_angle'"},
       {{{"altitude", "deep"}, {"swath_angle", "wide"}}, "'deep' is not a valid number for 'altitude'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal_message<SwathWidthTool>(c.inputs), c.message);
+  expect_refusals<SwathWidthTool>(cases, "Swath Width \u2013 Error");
 }
 
 TEST(SwathWidth, FormRowsAndDefaults) {
   ToolFixture<SwathWidthTool> f;
-  const Inputs expected{{"altitude", "100"}, {"alt_unit", "Metres"}, {"swath_angle", "120"}, {"out_unit", "Metres"}};
-  for (const auto& [key, value] : expected) EXPECT_EQ(f.tool->get(key), value) << key;
-  EXPECT_EQ(f.tool->_vars.size(), expected.size());
-  const auto texts = label_texts(*f.panel);
-  for (const char* text : {"Inputs", "Altitude", "Altitude unit", "Swath width angle",
-                           "degrees  (10 - 178, total across-track)", "Output", "Result unit"}) {
-    EXPECT_NE(std::ranges::count(texts, text), 0) << text;
-  }
+  expect_form_fields(*f.tool,
+                     {{"altitude", "100"}, {"alt_unit", "Metres"}, {"swath_angle", "120"}, {"out_unit", "Metres"}});
+  expect_labels_shown(*f.panel, {"Inputs", "Altitude", "Altitude unit", "Swath width angle",
+                                 "degrees  (10 - 178, total across-track)", "Output", "Result unit"});
 }
 
 TEST(SwathWidth, DiagramIsTheCompiledInJpeg) {
