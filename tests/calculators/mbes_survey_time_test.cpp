@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +10,12 @@
 namespace {
 
 using corvalen::mbes_survey_time::MBESSurveyTimeTool;
+using corvalen::testing::accepted_report;
+using corvalen::testing::CaseName;
+using corvalen::testing::expect_accepted;
+using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
-using Values = std::vector<std::pair<std::string, std::string>>;
+using Values = corvalen::testing::FormValues;
 
 constexpr const char* ERROR_TITLE = "MBES Survey Time \u2013 Error";
 
@@ -67,10 +70,7 @@ std::vector<std::string> results(const std::string& tsw, const std::string& spac
 }
 
 TEST(MBESSurveyTime, DefaultsGiveTheWholeReport) {
-  ToolFixture<MBESSurveyTimeTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(accepted_report<MBESSurveyTimeTool>({}), DEFAULT_REPORT);
 }
 
 TEST(MBESSurveyTime, TheRunnerFindsTheModule) {
@@ -79,20 +79,13 @@ TEST(MBESSurveyTime, TheRunnerFindsTheModule) {
   EXPECT_EQ(r.out, DEFAULT_REPORT + "\n");
 }
 
-struct ResultCase {
-  const char* name;
-  Values values;
-  std::vector<std::string> expected;
-};
-void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the result rows expected.
+using ResultCase = corvalen::testing::NamedCase<std::vector<std::string>>;
 
 class MBESSurveyTimeResults : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(MBESSurveyTimeResults, MatchTheKnownFigures) {
-  ToolFixture<MBESSurveyTimeTool> f;
-  f.set(GetParam().values).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  EXPECT_EQ(results_of(f.report()), GetParam().expected);
+  EXPECT_EQ(results_of(accepted_report<MBESSurveyTimeTool>(GetParam().values)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"DepthInUSSurveyFeet",
                    {{"depth", "100"}, {"depth_unit", "US Survey Feet"}},
                    results("105.6", "52.8", "36", "10.12", "     10h 07m")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(MBESSurveyTime, InputBlockShowsTheEntriesInTheirUnits) {
   ToolFixture<MBESSurveyTimeTool> f;
@@ -154,34 +147,16 @@ TEST(MBESSurveyTime, InclusiveLimitsAreAccepted) {
       {{"transit_time", "0.2"}},
       {{"transit_time", "30"}},
   };
-  for (const auto& values : accepted) {
-    ToolFixture<MBESSurveyTimeTool> f;
-    f.set(values).press();
-    EXPECT_TRUE(f.dialogs().empty()) << values.front().first << "=" << values.front().second << ": "
-                                     << f.dialogs().front().message;
-    EXPECT_NE(f.report(), "");
-  }
+  expect_accepted<MBESSurveyTimeTool>(accepted, [](const std::string& report) { EXPECT_NE(report, ""); });
 }
 
-struct ErrorCase {
-  const char* name;
-  Values values;
-  const char* message;
-};
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the error message expected.
+using ErrorCase = corvalen::testing::NamedCase<std::string>;
 
 class MBESSurveyTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(MBESSurveyTimeErrors, StopTheRunAndKeepThePreviousReport) {
-  ToolFixture<MBESSurveyTimeTool> f;
-  f.press();
-  ASSERT_EQ(f.report(), DEFAULT_REPORT);
-  f.set(GetParam().values).press();
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_EQ(f.dialogs()[0].title, ERROR_TITLE);
-  EXPECT_TRUE(f.dialogs()[0].error);
-  EXPECT_EQ(f.dialogs()[0].message, GetParam().message);
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(expect_refused<MBESSurveyTimeTool>(GetParam().values, ERROR_TITLE, GetParam().expected), DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,6 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OverlapBeforeDepth", {{"overlap", "0"}, {"depth", "0"}}, "Overlap must be between 0.1 and 125.0 %."},
         ErrorCase{"DepthBeforeSpeed", {{"depth", "0"}, {"speed", "0"}}, "Depth must be between 0.1 and 1.1e+04 Metres."},
         ErrorCase{"SpeedBeforeTransit", {{"speed", "0"}, {"transit_time", "0"}}, "Speed must be greater than zero."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +13,12 @@
 namespace {
 
 using corvalen::patch_test_tilted_head::PatchTestTiltedHeadTool;
+using corvalen::testing::accepted_report;
+using corvalen::testing::CaseName;
+using corvalen::testing::expect_accepted;
+using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
-using Values = std::vector<std::pair<std::string, std::string>>;
+using Values = corvalen::testing::FormValues;
 
 constexpr const char* ERROR_TITLE = "Patch Test \u2013 Tilted Head Line Spacing \u2013 Error";
 
@@ -87,10 +90,7 @@ Values with(Values base, const Values& more) {
 }
 
 TEST(PatchTestTiltedHead, DefaultsGiveTheWholeReport) {
-  ToolFixture<PatchTestTiltedHeadTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(accepted_report<PatchTestTiltedHeadTool>({}), DEFAULT_REPORT);
 }
 
 TEST(PatchTestTiltedHead, TheRunnerFindsTheModule) {
@@ -99,20 +99,13 @@ TEST(PatchTestTiltedHead, TheRunnerFindsTheModule) {
   EXPECT_EQ(r.out, DEFAULT_REPORT + "\n");
 }
 
-struct ResultCase {
-  const char* name;
-  Values values;
-  std::vector<std::string> expected;
-};
-void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the result rows expected.
+using ResultCase = corvalen::testing::NamedCase<std::vector<std::string>>;
 
 class PatchTestTiltedHeadResults : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(PatchTestTiltedHeadResults, MatchTheKnownFigures) {
-  ToolFixture<PatchTestTiltedHeadTool> f;
-  f.set(GetParam().values).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  EXPECT_EQ(results_of(f.report()), GetParam().expected);
+  EXPECT_EQ(results_of(accepted_report<PatchTestTiltedHeadTool>(GetParam().values)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"FullOverlap", {{"overlap", "100"}}, results("0.0", "86.6", "13.4", "8.7")},
         ResultCase{"SmallestOverlap", {{"overlap", "0.1"}}, results("0.0", "86.6", "13.4", "17.3")},
         ResultCase{"MinimumEqualsAverage", {{"min_depth", "25"}}, results("0.0", "86.6", "13.4", "75.8")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PatchTestTiltedHead, InputBlockShowsTheOffsetAsTypedWithItsSide) {
   ToolFixture<PatchTestTiltedHeadTool> f;
@@ -157,34 +150,17 @@ TEST(PatchTestTiltedHead, InclusiveLimitsAreAccepted) {
       {{"avg_depth", "0.1"}, {"min_depth", "0.1"}},
       {{"overlap", "100"}},
   };
-  for (const auto& values : accepted) {
-    ToolFixture<PatchTestTiltedHeadTool> f;
-    f.set(values).press();
-    EXPECT_TRUE(f.dialogs().empty()) << values.front().first << "=" << values.front().second << ": "
-                                     << f.dialogs().front().message;
-    EXPECT_NE(f.report(), "");
-  }
+  expect_accepted<PatchTestTiltedHeadTool>(accepted, [](const std::string& report) { EXPECT_NE(report, ""); });
 }
 
-struct ErrorCase {
-  const char* name;
-  Values values;
-  const char* message;
-};
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the error message expected.
+using ErrorCase = corvalen::testing::NamedCase<std::string>;
 
 class PatchTestTiltedHeadErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PatchTestTiltedHeadErrors, StopTheRunAndKeepThePreviousReport) {
-  ToolFixture<PatchTestTiltedHeadTool> f;
-  f.press();
-  ASSERT_EQ(f.report(), DEFAULT_REPORT);
-  f.set(GetParam().values).press();
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_EQ(f.dialogs()[0].title, ERROR_TITLE);
-  EXPECT_TRUE(f.dialogs()[0].error);
-  EXPECT_EQ(f.dialogs()[0].message, GetParam().message);
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(expect_refused<PatchTestTiltedHeadTool>(GetParam().values, ERROR_TITLE, GetParam().expected),
+            DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ComparisonBeforeOverlap",
                   {{"min_depth", "30"}, {"overlap", "0"}},
                   "Minimum Depth must be \u2264 Average Depth."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The panel position of a widget placed on the tool's frame (0 is the header).
 int position_of(const PatchTestTiltedHeadTool& tool, QWidget* w) {
@@ -284,9 +260,7 @@ TEST(PatchTestTiltedHead, FormOpensWithoutADiagramThatCannotBeDecoded) {
   QLabel* signs = sign_conventions(*f.tool);
   ASSERT_NE(signs, nullptr);
   EXPECT_EQ(position_of(*f.tool, signs), 1);
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(accepted_report(*f.tool, f.recorder, {}), DEFAULT_REPORT);
 }
 
 }  // namespace

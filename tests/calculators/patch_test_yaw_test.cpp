@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +13,11 @@
 namespace {
 
 using corvalen::patch_test_yaw::PatchTestYawTool;
+using corvalen::testing::accepted_report;
+using corvalen::testing::CaseName;
+using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
-using Values = std::vector<std::pair<std::string, std::string>>;
+using Values = corvalen::testing::FormValues;
 
 constexpr const char* ERROR_TITLE = "Patch Test \u2013 Yaw Line Spacing \u2013 Error";
 
@@ -58,10 +60,7 @@ std::vector<std::string> results(const std::string& tsw, const std::string& sepa
 }
 
 TEST(PatchTestYaw, DefaultsGiveTheWholeReport) {
-  ToolFixture<PatchTestYawTool> f;
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(accepted_report<PatchTestYawTool>({}), DEFAULT_REPORT);
 }
 
 TEST(PatchTestYaw, TheRunnerFindsTheModule) {
@@ -70,20 +69,13 @@ TEST(PatchTestYaw, TheRunnerFindsTheModule) {
   EXPECT_EQ(r.out, DEFAULT_REPORT + "\n");
 }
 
-struct ResultCase {
-  const char* name;
-  Values values;
-  std::vector<std::string> expected;
-};
-void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the result rows expected.
+using ResultCase = corvalen::testing::NamedCase<std::vector<std::string>>;
 
 class PatchTestYawResults : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(PatchTestYawResults, MatchTheKnownFigures) {
-  ToolFixture<PatchTestYawTool> f;
-  f.set(GetParam().values).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  EXPECT_EQ(results_of(f.report()), GetParam().expected);
+  EXPECT_EQ(results_of(accepted_report<PatchTestYawTool>(GetParam().values)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCase{"WidestSwath", {{"swath_angle", "178"}}, results("2864.5", "2148.4")},
                       ResultCase{"ShallowestDepth", {{"min_depth", "0.1"}}, results("0.3", "0.3")},
                       ResultCase{"DeepestDepth", {{"min_depth", "11000"}}, results("38105.1", "28578.8")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PatchTestYaw, InputBlockShowsTheEntriesInTheirUnits) {
   ToolFixture<PatchTestYawTool> f;
@@ -116,25 +108,13 @@ TEST(PatchTestYaw, InputBlockShowsTheEntriesInTheirUnits) {
   EXPECT_EQ(lines[7], "  Output unit     : US Survey Feet");
 }
 
-struct ErrorCase {
-  const char* name;
-  Values values;
-  const char* message;
-};
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+// A name, the values typed and the error message expected.
+using ErrorCase = corvalen::testing::NamedCase<std::string>;
 
 class PatchTestYawErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PatchTestYawErrors, StopTheRunAndKeepThePreviousReport) {
-  ToolFixture<PatchTestYawTool> f;
-  f.press();
-  ASSERT_EQ(f.report(), DEFAULT_REPORT);
-  f.set(GetParam().values).press();
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_EQ(f.dialogs()[0].title, ERROR_TITLE);
-  EXPECT_TRUE(f.dialogs()[0].error);
-  EXPECT_EQ(f.dialogs()[0].message, GetParam().message);
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(expect_refused<PatchTestYawTool>(GetParam().values, ERROR_TITLE, GetParam().expected), DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SwathBeforeOverlap",
                   {{"swath_angle", "0"}, {"overlap", "0"}},
                   "Swath angle must be between 10.0 and 178.0 degrees."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class WithoutDiagram : public PatchTestYawTool {
  public:
@@ -196,9 +176,7 @@ TEST(PatchTestYaw, FormOpensWithoutADiagramThatCannotBeDecoded) {
   ToolFixture<WithoutDiagram> f;
   EXPECT_TRUE(f.tool->_photo.isNull());
   EXPECT_EQ(inputs_caption_position(*f.tool), 1);
-  f.press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), DEFAULT_REPORT);
+  EXPECT_EQ(accepted_report(*f.tool, f.recorder, {}), DEFAULT_REPORT);
 }
 
 }  // namespace
