@@ -10,9 +10,11 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
+using testing::expect_refusals;
 using testing::join_lines;
+using testing::RefusalCase;
 using testing::split_lines;
-using testing::ToolFixture;
 
 constexpr const char* kSpherical = "Spherical (WGS-84 mean radius)";
 constexpr const char* kEllipsoidal = "Ellipsoidal (Vincenty)";
@@ -26,10 +28,8 @@ double bearing_gap(double a, double b) {
 }
 
 TEST(RangeBearingTool, DefaultReport) {
-  ToolFixture<RangeBearingTool> f;
-  f.press();
   const std::string rule = "══════════════════════════════════════════";
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<RangeBearingTool>({}), join_lines({
                             rule,
                             "  RANGE & BEARING RESULTS",
                             rule,
@@ -92,13 +92,11 @@ TEST(RangeBearingTool, ReportsTheKnownFigures) {
        "      0.0000", "      0.0000"},
   };
   for (const auto& c : cases) {
-    ToolFixture<RangeBearingTool> f;
-    f.set({{"lat_a", c.lat_a}, {"lon_a", c.lon_a}, {"lat_b", c.lat_b}, {"lon_b", c.lon_b}, {"model", c.model}})
-        .press();
-    ASSERT_TRUE(f.dialogs().empty()) << f.dialogs()[0].message;
-    const auto lines = split_lines(f.report());
+    const std::string report = accepted_report<RangeBearingTool>(
+        {{"lat_a", c.lat_a}, {"lon_a", c.lon_a}, {"lat_b", c.lat_b}, {"lon_b", c.lon_b}, {"model", c.model}});
+    const auto lines = split_lines(report);
     ASSERT_EQ(lines.size(), 16u);
-    SCOPED_TRACE(f.report());
+    SCOPED_TRACE(report);
     EXPECT_EQ(lines[6], c.model_line);
     EXPECT_EQ(lines[8], std::string("  Forward bearing (A→B) : ") + c.forward + " °T");
     EXPECT_EQ(lines[9], std::string("  Back bearing   (B→A)  : ") + c.back + " °T");
@@ -150,7 +148,7 @@ TEST(RangeBearingTool, SphericalBearingsPointAlongTheGreatCircle) {
 }
 
 TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
-  const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> cases[] = {
+  const RefusalCase cases[] = {
       {{{"lat_a", "1,5"}}, "'1,5' is not a valid number for 'lat_a'"},
       {{{"lon_b", ""}}, "'' is not a valid number for 'lon_b'"},
       // Every entry is read before any is checked.
@@ -160,23 +158,13 @@ TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
       {{{"lat_b", "nan"}, {"lon_b", "inf"}}, "Latitude B must be a finite number."},
       {{{"lon_b", "NaN"}, {"model", kEllipsoidal}}, "Longitude B must be a finite number."},
   };
-  for (const auto& [values, message] : cases) {
-    ToolFixture<RangeBearingTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(values).press();
-    ASSERT_EQ(f.dialogs().size(), 1u) << message;
-    EXPECT_EQ(f.dialogs()[0].title, "Range & Bearing \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, message);
-    EXPECT_EQ(f.report(), before);
-  }
+  expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
 }
 
 TEST(RangeBearingTool, PositionsBeyondTheUsualRangesAreComputedAsTheyCome) {
-  ToolFixture<RangeBearingTool> f;
-  f.set({{"lat_a", "10"}, {"lon_a", "350"}, {"lat_b", "10"}, {"lon_b", "-9"}, {"model", kEllipsoidal}}).press();
-  ASSERT_TRUE(f.dialogs().empty());
-  const auto lines = split_lines(f.report());
+  const auto lines = split_lines(accepted_report<RangeBearingTool>(
+      {{"lat_a", "10"}, {"lon_a", "350"}, {"lat_b", "10"}, {"lon_b", "-9"}, {"model", kEllipsoidal}}));
+  ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[4], "  From : 10.000000°,  350.000000°");
   // 350° E is 10° W: the points lie 1° of longitude apart.
   double s12 = 0, azi1 = 0, azi2 = 0;
