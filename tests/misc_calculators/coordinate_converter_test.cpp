@@ -8,9 +8,11 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
+using testing::expect_refusals;
 using testing::join_lines;
+using testing::RefusalCase;
 using testing::ToolFixture;
-using Values = std::vector<std::pair<std::string, std::string>>;
 
 std::string report_of(const std::string& dd, const std::string& dmm, const std::string& dms) {
   const std::string rule(56, '=');
@@ -28,17 +30,15 @@ const std::string kDefaultReport = report_of("48.462500° N               123.36
 
 TEST(CoordinateConverterTool, EveryNotationOfTheDefaultsGivesTheSameReport) {
   for (const char* notation : {"dd", "dmm", "dms"}) {
-    ToolFixture<CoordinateConverterTool> f;
-    f.set({{"input_fmt", notation}}).press();
-    EXPECT_TRUE(f.dialogs().empty()) << notation;
-    EXPECT_EQ(f.report(), kDefaultReport) << notation;
+    SCOPED_TRACE(notation);
+    EXPECT_EQ(accepted_report<CoordinateConverterTool>({{"input_fmt", notation}}), kDefaultReport);
   }
 }
 
 TEST(CoordinateConverterTool, ZeroSouthAndAntimeridianEast) {
-  ToolFixture<CoordinateConverterTool> f;
-  f.set({{"lat_dd", "0"}, {"lat_hem", "South"}, {"lon_dd", "180"}, {"lon_hem", "East"}}).press();
-  EXPECT_EQ(f.report(), report_of("0.000000° S                180.000000° E",
+  EXPECT_EQ(accepted_report<CoordinateConverterTool>(
+                {{"lat_dd", "0"}, {"lat_hem", "South"}, {"lon_dd", "180"}, {"lon_hem", "East"}}),
+            report_of("0.000000° S                180.000000° E",
                                    "0°  0.0000' S              180°  0.0000' E",
                                    "0°  00'  00.000\" S         180°  00'  00.000\" E"));
 }
@@ -82,13 +82,8 @@ TEST(CoordinateConversions, SplitAndJoinDegrees) {
   EXPECT_NEAR(s2, 56.16, 1e-7);
 }
 
-struct ErrorCase {
-  Values values;
-  std::string message;
-};
-
 TEST(CoordinateConverterTool, RefusesBadEntriesWithTheirMessages) {
-  const ErrorCase cases[] = {
+  const RefusalCase cases[] = {
       {{{"lat_dd", "1,5"}}, "'1,5' is not a valid number for 'lat_dd'"},
       {{{"lat_dd", ""}}, "'' is not a valid number for 'lat_dd'"},
       {{{"input_fmt", "dmm"}, {"lat_dmm_min", "60"}}, "Lat minutes must be less than 60."},
@@ -114,16 +109,7 @@ TEST(CoordinateConverterTool, RefusesBadEntriesWithTheirMessages) {
       {{{"input_fmt", "dmm"}, {"lat_dmm_deg", "inf"}, {"lat_dmm_min", "-inf"}},
        "Latitude degrees must be a finite number."},
   };
-  for (const auto& c : cases) {
-    ToolFixture<CoordinateConverterTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(c.values).press();
-    ASSERT_EQ(f.dialogs().size(), 1u) << c.message;
-    EXPECT_EQ(f.dialogs()[0].title, "Coordinate Converter \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, c.message);
-    EXPECT_EQ(f.report(), before) << "a failed run keeps the previous report";
-  }
+  expect_refusals<CoordinateConverterTool>(cases, "Coordinate Converter \u2013 Error");
 }
 
 TEST(CoordinateConverterTool, LimitsAreInclusiveAndMinutesJustBelowSixtyPass) {

@@ -11,6 +11,7 @@ namespace {
 using namespace corvalen::date_week;
 using namespace std::chrono;
 using corvalen::date_text;
+using corvalen::testing::accepted_report;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
 using corvalen::testing::ToolFixture;
@@ -19,10 +20,7 @@ using Fixture = ToolFixture<DateWeekDayTool>;
 year_month_day ymd(int y, unsigned m, unsigned d) { return year{y} / static_cast<int>(m) / static_cast<int>(d); }
 
 TEST(DateWeekDayReport, WholeReport) {
-  Fixture f;
-  f.set({{"date_str", "2025-05-08"}}).press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<DateWeekDayTool>({{"date_str", "2025-05-08"}}), join_lines({
                             "==================================================",
                             "  DATE TO WEEK & DAY OF YEAR",
                             "==================================================",
@@ -62,10 +60,7 @@ class DateWeekDayFigures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DateWeekDayFigures, Lines) {
   const Case& c = GetParam();
-  Fixture f;
-  f.set({{"date_str", c.text}}).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  const auto lines = split_lines(f.report());
+  const auto lines = split_lines(accepted_report<DateWeekDayTool>({{"date_str", c.text}}));
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[5], "  Full date       : " + c.full_date);
   EXPECT_EQ(lines[8], "  Day of year     : " + c.day_of_year);

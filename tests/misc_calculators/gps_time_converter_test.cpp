@@ -10,6 +10,9 @@
 namespace {
 
 using namespace corvalen::gps_time;
+using corvalen::testing::accepted_report;
+using corvalen::testing::entered;
+using corvalen::testing::expect_refused;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
 using corvalen::testing::ToolFixture;
@@ -31,10 +34,8 @@ struct Report {
 };
 
 TEST(GpsTimeReport, WholeReportOfTheTableEnd) {
-  Fixture f;
-  f.set({{"input_type", "utc"}, {"utc_str", "2017-01-01 00:00:00"}}).press();
-  EXPECT_TRUE(f.dialogs().empty());
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<GPSTimeConverterTool>({{"input_type", "utc"}, {"utc_str", "2017-01-01 00:00:00"}}),
+            join_lines({
                             "======================================================",
                             "  GPS TIME CONVERSION RESULTS",
                             "======================================================",
@@ -79,26 +80,18 @@ TEST(GpsTimeReport, WholeReportOfTheTableEnd) {
 
 // Each input through the form; the lines that carry the figures.
 struct FormCase {
-  std::vector<std::pair<std::string, std::string>> values;
+  corvalen::testing::FormValues values;
   std::string input_label, leap, utc, gpst, week, sow, day, time_of_day, unix_real, unix_whole;
 };
 
 // Cases print as the values entered.
-std::string entered(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string out;
-  for (const auto& [key, value] : values) out += (out.empty() ? "" : " ") + key + "=" + value;
-  return out;
-}
 void PrintTo(const FormCase& c, std::ostream* os) { *os << entered(c.values); }
 
 class GpsTimeForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(GpsTimeForm, ReportsEveryRepresentation) {
   const FormCase& c = GetParam();
-  Fixture f;
-  f.set(c.values).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  const Report r(f.report());
+  const Report r(accepted_report<GPSTimeConverterTool>(c.values));
   ASSERT_EQ(r.lines.size(), 39u);
   EXPECT_EQ(r[4], "  Input type      : " + c.input_label);
   EXPECT_EQ(r[5], "  Leap seconds    : " + c.leap + "  (GPST = UTC + " + c.leap + "s)");
@@ -306,27 +299,14 @@ TEST(GpsTimeText, RefusedDateTimes) {
   }
 }
 
-struct ErrorCase {
-  std::vector<std::pair<std::string, std::string>> values;
-  std::string message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << entered(c.values); }
+using ErrorCase = corvalen::testing::RefusalCase;
 
 class GpsTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
+// Each case follows a good conversion of a UTC time, whose report must stay.
 TEST_P(GpsTimeErrors, ShowTheMessageAndKeepTheReport) {
-  const ErrorCase& c = GetParam();
-  Fixture f;
-  f.set({{"input_type", "utc"}, {"utc_str", "2025-05-08 12:00:00"}}).press();
-  const std::string before = f.report();
-  ASSERT_FALSE(before.empty());
-  f.set(c.values).press();
-  const auto dialog = f.recorder.only();
-  EXPECT_TRUE(dialog.error);
-  EXPECT_EQ(dialog.title, "GPS Time Converter \u2013 Error");
-  EXPECT_EQ(dialog.message, c.message);
-  EXPECT_EQ(f.report(), before);
+  expect_refused<GPSTimeConverterTool>(GetParam().values, "GPS Time Converter \u2013 Error", GetParam().message,
+                                       {{"input_type", "utc"}, {"utc_str", "2025-05-08 12:00:00"}});
 }
 
 const std::string FORMAT_HINT = "'\nExpected: YYYY-MM-DD HH:MM:SS.sss  (e.g. 2025-05-08 12:00:00.000)";

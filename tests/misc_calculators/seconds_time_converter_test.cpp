@@ -10,17 +10,13 @@
 namespace {
 
 using namespace corvalen::seconds_time;
+using corvalen::testing::accepted_report;
+using corvalen::testing::expect_form_fields;
+using corvalen::testing::expect_refused;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
 using corvalen::testing::ToolFixture;
 using Fixture = ToolFixture<SecondsTimeTool>;
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-std::string entered(const Values& values) {
-  std::string out;
-  for (const auto& [key, value] : values) out += (out.empty() ? "" : " ") + key + "=" + value;
-  return out;
-}
 
 TEST(SecondsToTime, WholeReportSundayMode) {
   Fixture f;
@@ -79,10 +75,8 @@ class SecondsToTimeFigures : public ::testing::TestWithParam<S2TCase> {};
 
 TEST_P(SecondsToTimeFigures, InputTimeAndSummary) {
   const S2TCase& c = GetParam();
-  Fixture f;
-  f.set({{"seconds", c.seconds}, {"epoch", c.sunday ? "sunday" : "today"}}).press();
-  ASSERT_TRUE(f.dialogs().empty()) << f.dialogs().front().message;
-  const std::string report = f.report();
+  const std::string report =
+      accepted_report<SecondsTimeTool>({{"seconds", c.seconds}, {"epoch", c.sunday ? "sunday" : "today"}});
   const auto lines = split_lines(report);
   ASSERT_EQ(lines.size(), c.sunday ? 16u : 15u) << report;
   EXPECT_EQ(lines[6], "  Input seconds   : " + c.input);
@@ -197,26 +191,14 @@ TEST(TimeToSeconds, MondayIsOneDay) {
   EXPECT_EQ(lines[15], "     0 hrs   \u00d7   3600  =        0  s");
 }
 
-struct ErrorCase {
-  Values values;
-  std::string message;
-};
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << entered(c.values); }
+using ErrorCase = corvalen::testing::RefusalCase;
 
 class SecondsTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
+// Each case follows a good conversion of 100 seconds, whose report must stay.
 TEST_P(SecondsTimeErrors, ShowTheMessageAndKeepTheReport) {
-  const ErrorCase& c = GetParam();
-  Fixture f;
-  f.set({{"seconds", "100"}}).press();
-  const std::string before = f.report();
-  ASSERT_FALSE(before.empty());
-  f.set(c.values).press();
-  const auto dialog = f.recorder.only();
-  EXPECT_TRUE(dialog.error);
-  EXPECT_EQ(dialog.title, "Seconds & Time Converter \u2013 Error");
-  EXPECT_EQ(dialog.message, c.message);
-  EXPECT_EQ(f.report(), before);
+  expect_refused<SecondsTimeTool>(GetParam().values, "Seconds & Time Converter \u2013 Error", GetParam().message,
+                                  {{"seconds", "100"}});
 }
 
 const std::string WEEK_LIMIT =
@@ -294,11 +276,8 @@ TEST(SecondsTimeForm, RadioLabelsShowEveryCharacter) {
 
 TEST(SecondsTimeForm, Defaults) {
   Fixture f;
-  for (const auto& [key, value] : Values{{"direction", "s2t"}, {"epoch", "sunday"}, {"seconds", "0"},
-                                         {"day_of_week", "Sunday"}, {"hours", "0"}, {"minutes", "0"},
-                                         {"secs_in", "0"}}) {
-    EXPECT_EQ(f.tool->get(key), value) << key;
-  }
+  expect_form_fields(*f.tool, {{"direction", "s2t"}, {"epoch", "sunday"}, {"seconds", "0"}, {"day_of_week", "Sunday"},
+                               {"hours", "0"}, {"minutes", "0"}, {"secs_in", "0"}});
 }
 
 }  // namespace

@@ -8,19 +8,19 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
+using testing::expect_refusals;
 using testing::join_lines;
+using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
-using Values = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kRuleC(56, '=');
 const std::string kRuleD = "  " + std::string(52, '=');
 const std::string kRuleE = "  " + std::string(52, '-');
 
 TEST(UTMZoneTool, DefaultReport) {
-  ToolFixture<UTMZoneTool> f;
-  f.press();
-  EXPECT_EQ(f.report(), join_lines({
+  EXPECT_EQ(accepted_report<UTMZoneTool>({}), join_lines({
                             kRuleC,
                             "  UTM ZONE & STATE PLANE RESULTS",
                             kRuleC,
@@ -122,7 +122,7 @@ TEST(UTMZoneTool, ZeroSouthPrintsNegativeZeroAndHemisphereNorth) {
 }
 
 TEST(UTMZoneTool, RefusesBadEntriesInOrder) {
-  const std::pair<Values, std::string> cases[] = {
+  const RefusalCase cases[] = {
       {{{"lat", "abc"}, {"lon", "x"}}, "'abc' is not a valid number for 'lat'"},
       {{{"lat", "91"}, {"lon", "x"}}, "'x' is not a valid number for 'lon'"},
       {{{"lat", "-5"}}, "Latitude must be between 0 and 90 degrees."},
@@ -137,16 +137,7 @@ TEST(UTMZoneTool, RefusesBadEntriesInOrder) {
       {{{"lat", "80.5"}, {"lat_hem", "South"}}, "UTM is only defined between 80°S and 84°N.\nEntered: 80.5° South"},
       {{{"lat", "85"}}, "UTM is only defined between 80°S and 84°N.\nEntered: 85.0° North"},
   };
-  for (const auto& [values, message] : cases) {
-    ToolFixture<UTMZoneTool> f;
-    f.press();
-    const std::string before = f.report();
-    f.set(values).press();
-    ASSERT_EQ(f.dialogs().size(), 1u) << message;
-    EXPECT_EQ(f.dialogs()[0].title, "UTM & State Plane Zone \u2013 Error");
-    EXPECT_EQ(f.dialogs()[0].message, message);
-    EXPECT_EQ(f.report(), before);
-  }
+  expect_refusals<UTMZoneTool>(cases, "UTM & State Plane Zone \u2013 Error");
 }
 
 struct ZoneCase {
