@@ -21,10 +21,13 @@
 namespace corvalen {
 namespace {
 
+using testing::accepted_report;
 using testing::data_path;
 using testing::join_lines;
 using testing::split_lines;
 using testing::ToolFixture;
+using Outcome = testing::RunOutcome;
+using Errors = std::vector<std::string>;
 using xyz::ColumnStats;
 using xyz::Rows;
 using xyz::Separator;
@@ -33,29 +36,12 @@ std::string xyz_file(const std::string& name) { return data_path("file_analyzers
 
 const std::string kRule = repeat("\u2550", 54);
 
-// A run of the tool through its form; the report, or the dialog's message.
-struct Outcome {
-  std::string report;
-  std::string error;
-};
+// A run of the tool on a form of its own: the report and the error messages shown.
+Outcome analyze(const testing::FormValues& values) { return testing::run_form<AsciiXYZTool>(values); }
 
-Outcome analyze(const std::vector<std::pair<std::string, std::string>>& values) {
-  ToolFixture<AsciiXYZTool> f;
-  f.set(values).press();
-  Outcome o{f.report(), ""};
-  if (!f.dialogs().empty()) {
-    EXPECT_EQ(f.dialogs().size(), 1u);
-    EXPECT_TRUE(f.dialogs().back().error);
-    EXPECT_EQ(f.dialogs().back().title, "ASCII XYZ Viewer \u2013 Error");
-    o.error = f.dialogs().back().message;
-  }
-  return o;
-}
-
-std::vector<std::string> report_lines(const std::vector<std::pair<std::string, std::string>>& values) {
-  const Outcome o = analyze(values);
-  EXPECT_EQ(o.error, "");
-  return split_lines(o.report);
+// The lines of the report of a run that must show no dialog.
+std::vector<std::string> report_lines(const testing::FormValues& values) {
+  return split_lines(accepted_report<AsciiXYZTool>(values));
 }
 
 // The lines of one report section: from the heading that starts with
@@ -104,7 +90,7 @@ TEST(AsciiXYZForm, RowsAndDefaults) {
 
 TEST(AsciiXYZReport, SurveyFileWithHeaderCommentsAndOutliers) {
   const Outcome o = analyze({{"filepath", xyz_file("survey.xyz")}, {"skip_rows", "1"}, {"flag_depth", "true"}});
-  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.errors, Errors{});
   const std::string l = "\u2500";
   EXPECT_EQ(o.report,
             join_lines({
@@ -141,7 +127,7 @@ TEST(AsciiXYZReport, NoDataRowsIsAOneLineReport) {
   for (const auto& [file, skip] : std::vector<std::pair<std::string, std::string>>{
            {"empty.xyz", "0"}, {"survey.xyz", "100"}, {"cr_only.xyz", "5"}}) {
     const Outcome o = analyze({{"filepath", xyz_file(file)}, {"skip_rows", skip}});
-    EXPECT_EQ(o.error, "") << file;
+    EXPECT_EQ(o.errors, Errors{}) << file;
     EXPECT_EQ(o.report, "File is empty or no data rows found after skipping headers.") << file;
   }
 }
@@ -319,10 +305,10 @@ TEST(AsciiXYZOutliers, ColumnThresholdAndMissingFields) {
 
 TEST(AsciiXYZOutliers, NoSectionAndThresholdUnreadWhenNotTicked) {
   const Outcome o = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", "deep"}});
-  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.errors, Errors{});
   EXPECT_EQ(o.report.find("Depth outliers"), std::string::npos);
   const Outcome ticked = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", "deep"}, {"flag_depth", "true"}});
-  EXPECT_EQ(ticked.error, "'deep' is not a valid number for 'depth_thresh'");
+  EXPECT_EQ(ticked.errors, Errors{"'deep' is not a valid number for 'depth_thresh'"});
 }
 
 // ---------------------------------------------------------------- messages
@@ -348,7 +334,7 @@ TEST(AsciiXYZMessages, InputChecksInOrder) {
       {{{"filepath", survey}, {"depth_col", "-1"}, {"depth_thresh", "x"}}, "Depth column index cannot be negative."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(analyze(c.values).error, c.message);
+    EXPECT_EQ(analyze(c.values).errors, Errors{c.message});
   }
 }
 
@@ -366,7 +352,7 @@ TEST(AsciiXYZMessages, ReadFailureGivesTheSystemMessage) {
   // A regular file whose first read fails (Linux: unmapped address 0).
   const std::string unreadable = "/proc/self/mem";
   if (!std::filesystem::is_regular_file(unreadable)) GTEST_SKIP() << "needs /proc/self/mem";
-  EXPECT_EQ(analyze({{"filepath", unreadable}}).error, "Input/output error");
+  EXPECT_EQ(analyze({{"filepath", unreadable}}).errors, Errors{"Input/output error"});
   const auto [rows, error] = AsciiXYZTool::_read_file(unreadable, std::nullopt, 0);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(error, "Input/output error");

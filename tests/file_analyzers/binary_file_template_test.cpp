@@ -16,8 +16,10 @@ namespace {
 
 using testing::data_path;
 using testing::join_lines;
+using testing::run_form;
 using testing::split_lines;
 using testing::ToolFixture;
+using Outcome = testing::RunOutcome;
 
 std::string bin_file(const std::string& name) { return data_path("file_analyzers/binary/" + name); }
 
@@ -35,30 +37,8 @@ std::size_t open_files() {
   return n;
 }
 
-// A tool run: the report and the messages of the dialogs shown.
-struct Outcome {
-  std::string report;
-  std::vector<std::string> errors;
-};
-
-Outcome read_with(BaseTool& tool, const testing::DialogRecorder& recorder,
-                  const std::vector<std::pair<std::string, std::string>>& values) {
-  const std::size_t before = recorder.dialogs().size();
-  testing::set_values(tool, values);
-  testing::press_action(tool);
-  Outcome o{tool.result_text(), {}};
-  for (std::size_t i = before; i < recorder.dialogs().size(); ++i) {
-    EXPECT_TRUE(recorder.dialogs()[i].error);
-    EXPECT_EQ(recorder.dialogs()[i].title, tool.name() + " \u2013 Error");
-    o.errors.push_back(recorder.dialogs()[i].message);
-  }
-  return o;
-}
-
-Outcome read_template(const std::vector<std::pair<std::string, std::string>>& values) {
-  ToolFixture<BinaryFileTemplate> f;
-  return read_with(*f.tool, f.recorder, values);
-}
+// A run of the template on a form of its own.
+Outcome read_template(const testing::FormValues& values) { return run_form<BinaryFileTemplate>(values); }
 
 // ---------------------------------------------------------------- the template
 
@@ -144,7 +124,7 @@ TEST(BinaryTemplateMessages, ReadFailureIsAnUnexpectedErrorAndClosesTheFile) {
   if (!std::filesystem::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "needs /proc/self/mem";
   ToolFixture<BinaryFileTemplate> f;
   const std::size_t files = open_files();
-  const Outcome o = read_with(*f.tool, f.recorder, {{"filepath", "/proc/self/mem"}});
+  const Outcome o = run_form(*f.tool, f.recorder, {{"filepath", "/proc/self/mem"}});
   EXPECT_EQ(o.errors, std::vector<std::string>{"Unexpected error:\nInput/output error"});
   EXPECT_EQ(open_files(), files);
 }
@@ -176,9 +156,7 @@ class DerivedCopy : public ::testing::Test {
     tool = cls->create(panel.get(), testing::theme());
   }
 
-  Outcome read(const std::vector<std::pair<std::string, std::string>>& values) {
-    return read_with(*tool, recorder, values);
-  }
+  Outcome read(const testing::FormValues& values) { return run_form(*tool, recorder, values); }
 
   testing::DialogRecorder recorder;
   std::unique_ptr<QWidget> panel;
