@@ -74,9 +74,7 @@ TEST(MBESSurveyTime, DefaultsGiveTheWholeReport) {
 }
 
 TEST(MBESSurveyTime, TheRunnerFindsTheModule) {
-  const auto r = corvalen::testing::run_runner({"MBES Survey Time"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, DEFAULT_REPORT + "\n");
+  corvalen::testing::expect_runner_prints("MBES Survey Time", {}, DEFAULT_REPORT);
 }
 
 // A name, the values typed and the result rows expected.

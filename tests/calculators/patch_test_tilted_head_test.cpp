@@ -94,9 +94,7 @@ TEST(PatchTestTiltedHead, DefaultsGiveTheWholeReport) {
 }
 
 TEST(PatchTestTiltedHead, TheRunnerFindsTheModule) {
-  const auto r = corvalen::testing::run_runner({"Patch Test \u2013 Tilted Head Line Spacing"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, DEFAULT_REPORT + "\n");
+  corvalen::testing::expect_runner_prints("Patch Test \u2013 Tilted Head Line Spacing", {}, DEFAULT_REPORT);
 }
 
 // A name, the values typed and the result rows expected.

@@ -564,13 +564,9 @@ TEST(AsciiXYZStreaming, SameFiguresAsTheWholeFileReading) {
 // ---------------------------------------------------------------- the registry and the runner
 
 TEST(AsciiXYZRunner, FoundByTheRegistryAndRunHeadless) {
-  const std::vector<std::pair<std::string, std::string>> values{
+  const testing::FormValues values{
       {"filepath", xyz_file("survey.xyz")}, {"skip_rows", "1"}, {"flag_depth", "true"}, {"preview_n", "3"}};
-  std::vector<std::string> args{"ASCII XYZ Viewer"};
-  for (const auto& [k, v] : values) args.push_back(k + "=" + v);
-  const auto run = testing::run_runner(args);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, analyze(values).report + "\n");
+  testing::expect_runner_prints("ASCII XYZ Viewer", values, analyze(values).report);
 }
 
 }  // namespace

@@ -130,9 +130,8 @@ TEST(BinaryTemplateMessages, ReadFailureIsAnUnexpectedErrorAndClosesTheFile) {
 }
 
 TEST(BinaryTemplateRunner, FoundByTheRegistryAndRunHeadless) {
-  const auto run = testing::run_runner({"Binary File Template", "filepath=" + bin_file("twenty.bin"), "show_hex=false"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, read_template({{"filepath", bin_file("twenty.bin")}, {"show_hex", "false"}}).report + "\n");
+  const testing::FormValues values{{"filepath", bin_file("twenty.bin")}, {"show_hex", "false"}};
+  testing::expect_runner_prints("Binary File Template", values, read_template(values).report);
 }
 
 // ---------------------------------------------------------------- a derived copy

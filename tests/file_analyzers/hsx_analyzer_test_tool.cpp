@@ -398,9 +398,8 @@ TEST_F(HsxTool, OpenInTextEditor) {
 }
 
 TEST(HsxRunner, PrintsTheReport) {
-  const auto r = testing::run_runner({"HSX File Analyzer", "filepath=" + fixture("real_header.hsx")});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, read_file(fixture("real_header.report.txt")) + "\n");
+  testing::expect_runner_prints("HSX File Analyzer", {{"filepath", fixture("real_header.hsx")}},
+                                read_file(fixture("real_header.report.txt")));
 }
 
 }  // namespace

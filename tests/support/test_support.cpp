@@ -126,6 +126,14 @@ RunResult run_runner(const std::vector<std::string>& args, const std::string& pr
   return r;
 }
 
+void expect_runner_prints(const std::string& tool, const FormValues& values, const std::string& report) {
+  std::vector<std::string> args{tool};
+  for (const auto& [key, value] : values) args.push_back(key + "=" + value);
+  const RunResult run = run_runner(args);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, report + "\n");
+}
+
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -185,6 +185,9 @@ struct RunResult {
 };
 RunResult run_runner(const std::vector<std::string>& args,
                      const std::string& program = std::string(CORVALEN_BUILD_DIR) + "/corvalen-run");
+// Runs corvalen-run for the tool named `tool`, with `values` as key=value
+// arguments; expects exit code 0 and `report` printed with a line feed after it.
+void expect_runner_prints(const std::string& tool, const FormValues& values, const std::string& report);
 
 // Joins lines with a line feed, no line feed after the last.
 std::string join_lines(const std::vector<std::string>& lines);
