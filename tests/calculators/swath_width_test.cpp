@@ -128,7 +128,7 @@ TEST(SwathWidth, DiagramIsTheCompiledInJpeg) {
   ToolFixture<SwathWidthTool> f;
   ASSERT_NE(f.tool->_photo, nullptr);
   EXPECT_EQ(f.tool->_photo->pixmap().size(), QSize(406, 252));
-  for (const QLabel* l : f.panel->findChildren<QLabel*>()) EXPECT_FALSE(l->text().startsWith("[Diagram"));
+  for (const auto& text : testing::label_texts(*f.panel)) EXPECT_FALSE(text.starts_with("[Diagram")) << text;
 }
 
 TEST(SwathWidth, UndecodableDiagramLeavesAPlaceholderAndAWorkingForm) {

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +15,7 @@
 namespace corvalen {
 namespace {
 
+using testing::label_texts;
 using testing::ToolFixture;
 
 // A tool whose run() does whatever the test sets up.
@@ -54,12 +54,6 @@ struct SilentTool : BaseTool {
   using BaseTool::BaseTool;
   void build_ui() override {}
 };
-
-std::vector<std::string> label_texts(QWidget* root) {
-  std::vector<std::string> out;
-  for (auto* l : root->findChildren<QLabel*>()) out.push_back(l->text().toStdString());
-  return out;
-}
 
 TEST(BaseToolValues, GetTrimsAndParses) {
   ToolFixture<ProbeTool> f;
@@ -179,13 +173,13 @@ TEST(BaseToolForm, FilePickerTakesThePickAndKeepsTextOnCancel) {
 
 TEST(BaseToolHeader, ShowsNameDescriptionAndRule) {
   ToolFixture<ProbeTool> f;
-  const auto texts = label_texts(f.panel.get());
+  const auto texts = label_texts(*f.panel);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0], "Probe Tool");
   EXPECT_EQ(texts[1], "A tool for testing the base.");
 
   ToolFixture<PlainTool> plain;
-  const auto plain_texts = label_texts(plain.panel.get());
+  const auto plain_texts = label_texts(*plain.panel);
   EXPECT_EQ(plain_texts.front(), "Plain");
   EXPECT_EQ(std::count(plain_texts.begin(), plain_texts.end(), std::string()), 0);
   EXPECT_EQ(plain_texts.size(), 2u);  // the name and the row label: no description label
