@@ -77,21 +77,6 @@ std::string expect_refused(BaseTool& tool, const DialogRecorder& recorder, const
   return kept;
 }
 
-std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values) {
-  press_action(tool);
-  const std::string before = tool.result_text();
-  const std::size_t shown = recorder.dialogs().size();
-  set_values(tool, values);
-  press_action(tool);
-  EXPECT_EQ(tool.result_text(), before) << "a refused run changed the report";
-  EXPECT_EQ(recorder.dialogs().size(), shown + 1) << "expected one error dialog";
-  if (recorder.dialogs().size() != shown + 1) return {};
-  const auto& dialog = recorder.dialogs().back();
-  EXPECT_TRUE(dialog.error);
-  EXPECT_EQ(dialog.title, tool.name() + " \u2013 Error");
-  return dialog.message;
-}
-
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << entered(c.values); }
 
 void expect_form_fields(const BaseTool& tool, const FormValues& expected) {

@@ -74,7 +74,7 @@ ToolFixture<T>& ToolFixture<T>::press() {
 
 using FormValues = std::vector<std::pair<std::string, std::string>>;
 
-// The values as a user would read them back: "key=value key=value".
+// The values on one line, "key=value key=value": how a case shows in test output.
 std::string entered(const FormValues& values);
 
 // One press after writing `values`: the report the tool then shows, and the
@@ -121,13 +121,6 @@ std::string expect_refused(const FormValues& values, const std::string& title, c
                            const FormValues& first = {}) {
   ToolFixture<T> f;
   return expect_refused(*f.tool, f.recorder, values, title, message, first);
-}
-
-std::string refusal_message(BaseTool& tool, const DialogRecorder& recorder, const FormValues& values);
-template <class T>
-std::string refusal_message(const FormValues& values) {
-  ToolFixture<T> f;
-  return refusal_message(*f.tool, f.recorder, values);
 }
 
 // An entry a form refuses: the values typed and the error message expected.
