@@ -12,13 +12,8 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_accepted;
-using testing::expect_form_fields;
-using testing::expect_labels_shown;
-using testing::expect_refusals;
 using testing::join_lines;
 using testing::label_texts;
-using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -82,8 +77,8 @@ TEST(BeamFootprint, LimitsAreInclusive) {
       {{"rx_bw", "20"}},   {{"altitude", "0.1"}},    {{"altitude", "11000"}},
       {{"altitude", "36089"}, {"alt_unit", "US Survey Feet"}},
   };
-  expect_accepted<BeamFootprintTool>(cases,
-                                     [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
+  testing::expect_accepted<BeamFootprintTool>(
+      cases, [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
 }
 
 TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
@@ -91,7 +86,7 @@ TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
   const std::string rx_msg = "Receive Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string alt_m = "Altitude must be between 0.1 and 1.1e+04 Metres.";
   const std::string alt_ft = "Altitude must be between 0.3281 and 3.609e+04 US Survey Feet.";
-  const std::vector<RefusalCase> cases{
+  const std::vector<testing::RefusalCase> cases{
       {{{"tx_bw", "0.0499"}}, tx_msg},
       {{{"tx_bw", "20.001"}}, tx_msg},
       {{{"rx_bw", "0.04"}}, rx_msg},
@@ -113,7 +108,7 @@ TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"tx_bw", "50"}, {"altitude", "1,5"}}, "'1,5' is not a valid number for 'altitude'"},
       {{{"rx_bw", ""}}, "'' is not a valid number for 'rx_bw'"},
   };
-  expect_refusals<BeamFootprintTool>(cases, "Beam Footprint Size \u2013 Error");
+  testing::expect_refusals<BeamFootprintTool>(cases, "Beam Footprint Size \u2013 Error");
 }
 
 TEST(BeamFootprint, WideValuesAreWrittenInFull) {
@@ -127,16 +122,15 @@ TEST(BeamFootprint, WideValuesAreWrittenInFull) {
 
 TEST(BeamFootprint, FormRowsAndDefaults) {
   ToolFixture<BeamFootprintTool> f;
-  expect_form_fields(*f.tool, {{"rx_bw", "0.5"},
-                               {"tx_bw", "1.0"},
-                               {"altitude", "100"},
-                               {"alt_unit", "Metres"},
-                               {"out_unit", "Metres"}});
+  testing::expect_form_fields(
+      *f.tool,
+      {{"rx_bw", "0.5"}, {"tx_bw", "1.0"}, {"altitude", "100"}, {"alt_unit", "Metres"}, {"out_unit", "Metres"}});
 
-  expect_labels_shown(*f.panel, {"Note: This calculator computes the size of the nadir footprint. Off-nadir beam "
-                                 "footprints increase with the steering angle.",
-                                 "Inputs", "Receive Beamwidth", "Transmit Beamwidth", "degrees  (0.05 \u2013 20)",
-                                 "Sonar Altitude", "Altitude unit", "Output", "Result unit"});
+  testing::expect_labels_shown(
+      *f.panel, {"Note: This calculator computes the size of the nadir footprint. Off-nadir beam "
+                 "footprints increase with the steering angle.",
+                 "Inputs", "Receive Beamwidth", "Transmit Beamwidth", "degrees  (0.05 \u2013 20)", "Sonar Altitude",
+                 "Altitude unit", "Output", "Result unit"});
   EXPECT_EQ(std::ranges::count(label_texts(*f.panel), "degrees  (0.05 \u2013 20)"), 2);
 }
 

@@ -12,13 +12,8 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_accepted;
-using testing::expect_form_fields;
-using testing::expect_labels_shown;
-using testing::expect_refusals;
 using testing::join_lines;
 using testing::label_texts;
-using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -112,7 +107,7 @@ TEST(BeamwidthFreqChange, LimitsAreInclusive) {
       {{"ref_rx_bw", "0.05"}}, {{"ref_rx_bw", "20"}}, {{"ref_tx_bw", "0.05"}}, {{"ref_tx_bw", "20"}},
       {{"ref_freq", "10"}},    {{"ref_freq", "1500"}}, {{"new_freq", "10"}},    {{"new_freq", "1500"}},
   };
-  expect_accepted<BeamwidthFreqChangeTool>(
+  testing::expect_accepted<BeamwidthFreqChangeTool>(
       cases, [](const std::string& report) { EXPECT_GE(split_lines(report).size(), 22u); });
 }
 
@@ -121,7 +116,7 @@ TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
   const std::string tx_msg = "Reference Transmit Beamwidth must be between 0.05 and 20.0 degrees.";
   const std::string ref_msg = "Reference Frequency must be between 10.0 and 1500.0 kHz.";
   const std::string new_msg = "New Frequency must be between 10.0 and 1500.0 kHz.";
-  const std::vector<RefusalCase> cases{
+  const std::vector<testing::RefusalCase> cases{
       {{{"ref_rx_bw", "0.0499"}}, rx_msg},
       {{{"ref_rx_bw", "20.01"}}, rx_msg},
       {{{"ref_tx_bw", "0"}}, tx_msg},
@@ -140,17 +135,18 @@ TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"ref_rx_bw", "99"}, {"new_freq", "200 kHz"}}, "'200 kHz' is not a valid number for 'new_freq'"},
       {{{"ref_tx_bw", "x"}, {"ref_freq", "y"}}, "'x' is not a valid number for 'ref_tx_bw'"},
   };
-  expect_refusals<BeamwidthFreqChangeTool>(cases, "Beamwidth After Frequency Change \u2013 Error");
+  testing::expect_refusals<BeamwidthFreqChangeTool>(cases, "Beamwidth After Frequency Change \u2013 Error");
 }
 
 TEST(BeamwidthFreqChange, FormRowsAndDefaults) {
   ToolFixture<BeamwidthFreqChangeTool> f;
-  expect_form_fields(*f.tool, {{"ref_rx_bw", "0.5"}, {"ref_tx_bw", "1.0"}, {"ref_freq", "400"}, {"new_freq", "200"}});
+  testing::expect_form_fields(*f.tool,
+                              {{"ref_rx_bw", "0.5"}, {"ref_tx_bw", "1.0"}, {"ref_freq", "400"}, {"new_freq", "200"}});
   const auto texts = label_texts(*f.panel);
   EXPECT_EQ(std::ranges::count(texts, "degrees  (0.05 \u2013 20)"), 2);
   EXPECT_EQ(std::ranges::count(texts, "kHz  (10 \u2013 1500)"), 2);
-  expect_labels_shown(*f.panel, {"Reference Beamwidths", "Frequencies", "Reference Receive Beamwidth",
-                                 "Reference Transmit Beamwidth", "Reference Frequency", "New Frequency"});
+  testing::expect_labels_shown(*f.panel, {"Reference Beamwidths", "Frequencies", "Reference Receive Beamwidth",
+                                          "Reference Transmit Beamwidth", "Reference Frequency", "New Frequency"});
 }
 
 }  // namespace

@@ -12,12 +12,7 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_accepted;
-using testing::expect_form_fields;
-using testing::expect_labels_shown;
-using testing::expect_refusals;
 using testing::join_lines;
-using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -122,8 +117,8 @@ TEST(HitsPerGridCell, LimitsAreInclusive) {
       {{"beams", "10"}},       {{"beams", "4096"}},      {{"swaths", "0"}},  {{"swaths", "10"}},
       {{"cell", "0.05"}},      {{"cell", "10000"}},      {{"speed", "0.001"}},
   };
-  expect_accepted<HitsPerGridCellTool>(cases,
-                                       [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 33u); });
+  testing::expect_accepted<HitsPerGridCellTool>(
+      cases, [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 33u); });
 }
 
 TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
@@ -133,7 +128,7 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
   const std::string beams = "Beams must be between 10 and 4096.";
   const std::string swaths = "Swaths per Ping must be between 0 and 10.";
   const std::string cell = "Grid cell must be between 0.05 and 10000.0 m equivalent.";
-  const std::vector<RefusalCase> cases{
+  const std::vector<testing::RefusalCase> cases{
       {{{"swath_angle", "9.99"}}, swath},
       {{{"swath_angle", "180"}}, swath},
       {{{"depth", "0.99"}}, depth},
@@ -170,7 +165,7 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"swaths", "1e1"}}, "'1e1' is not a valid integer for 'swaths'"},
       {{{"depth", "x"}, {"swath_angle", "y"}}, "'y' is not a valid number for 'swath_angle'"},
   };
-  expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
+  testing::expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
 }
 
 TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
@@ -194,12 +189,12 @@ TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
 
 TEST(HitsPerGridCell, FormRowsAndDefaults) {
   ToolFixture<HitsPerGridCellTool> f;
-  expect_form_fields(*f.tool, {{"depth", "25"},        {"depth_unit", "Metres"}, {"swath_angle", "120"},
-                               {"range_display", ""},  {"range_unit", "Metres"}, {"speed", "5"},
-                               {"speed_unit", "Knots"}, {"ping_rate_display", ""}, {"beams", "256"},
-                               {"swaths", "1"},        {"cell", "1"},            {"cell_unit", "Metres"},
-                               {"out_unit", "Metres"}});
-  expect_labels_shown(
+  testing::expect_form_fields(*f.tool, {{"depth", "25"},        {"depth_unit", "Metres"}, {"swath_angle", "120"},
+                                        {"range_display", ""},  {"range_unit", "Metres"}, {"speed", "5"},
+                                        {"speed_unit", "Knots"}, {"ping_rate_display", ""}, {"beams", "256"},
+                                        {"swaths", "1"},        {"cell", "1"},            {"cell_unit", "Metres"},
+                                        {"out_unit", "Metres"}});
+  testing::expect_labels_shown(
       *f.panel,
       {"This calculator assumes that Beams are Equidistant, and that the sonar range setting will give a full "
        "swath for the Average Depth specified.",

@@ -12,8 +12,6 @@ namespace {
 using corvalen::mbes_survey_time::MBESSurveyTimeTool;
 using corvalen::testing::accepted_report;
 using corvalen::testing::CaseName;
-using corvalen::testing::expect_accepted;
-using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
 using Values = corvalen::testing::FormValues;
 
@@ -145,7 +143,8 @@ TEST(MBESSurveyTime, InclusiveLimitsAreAccepted) {
       {{"transit_time", "0.2"}},
       {{"transit_time", "30"}},
   };
-  expect_accepted<MBESSurveyTimeTool>(accepted, [](const std::string& report) { EXPECT_NE(report, ""); });
+  corvalen::testing::expect_accepted<MBESSurveyTimeTool>(accepted,
+                                                         [](const std::string& report) { EXPECT_NE(report, ""); });
 }
 
 // A name, the values typed and the error message expected.
@@ -154,7 +153,8 @@ using ErrorCase = corvalen::testing::NamedCase<std::string>;
 class MBESSurveyTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(MBESSurveyTimeErrors, StopTheRunAndKeepThePreviousReport) {
-  EXPECT_EQ(expect_refused<MBESSurveyTimeTool>(GetParam().values, ERROR_TITLE, GetParam().expected), DEFAULT_REPORT);
+  EXPECT_EQ(corvalen::testing::expect_refused<MBESSurveyTimeTool>(GetParam().values, ERROR_TITLE, GetParam().expected),
+            DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,8 +15,6 @@ namespace {
 using corvalen::patch_test_tilted_head::PatchTestTiltedHeadTool;
 using corvalen::testing::accepted_report;
 using corvalen::testing::CaseName;
-using corvalen::testing::expect_accepted;
-using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
 using Values = corvalen::testing::FormValues;
 
@@ -148,7 +146,8 @@ TEST(PatchTestTiltedHead, InclusiveLimitsAreAccepted) {
       {{"avg_depth", "0.1"}, {"min_depth", "0.1"}},
       {{"overlap", "100"}},
   };
-  expect_accepted<PatchTestTiltedHeadTool>(accepted, [](const std::string& report) { EXPECT_NE(report, ""); });
+  corvalen::testing::expect_accepted<PatchTestTiltedHeadTool>(accepted,
+                                                              [](const std::string& report) { EXPECT_NE(report, ""); });
 }
 
 // A name, the values typed and the error message expected.
@@ -157,8 +156,9 @@ using ErrorCase = corvalen::testing::NamedCase<std::string>;
 class PatchTestTiltedHeadErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PatchTestTiltedHeadErrors, StopTheRunAndKeepThePreviousReport) {
-  EXPECT_EQ(expect_refused<PatchTestTiltedHeadTool>(GetParam().values, ERROR_TITLE, GetParam().expected),
-            DEFAULT_REPORT);
+  EXPECT_EQ(
+      corvalen::testing::expect_refused<PatchTestTiltedHeadTool>(GetParam().values, ERROR_TITLE, GetParam().expected),
+      DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

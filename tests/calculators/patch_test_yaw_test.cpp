@@ -15,7 +15,6 @@ namespace {
 using corvalen::patch_test_yaw::PatchTestYawTool;
 using corvalen::testing::accepted_report;
 using corvalen::testing::CaseName;
-using corvalen::testing::expect_refused;
 using corvalen::testing::ToolFixture;
 using Values = corvalen::testing::FormValues;
 
@@ -112,7 +111,8 @@ using ErrorCase = corvalen::testing::NamedCase<std::string>;
 class PatchTestYawErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PatchTestYawErrors, StopTheRunAndKeepThePreviousReport) {
-  EXPECT_EQ(expect_refused<PatchTestYawTool>(GetParam().values, ERROR_TITLE, GetParam().expected), DEFAULT_REPORT);
+  EXPECT_EQ(corvalen::testing::expect_refused<PatchTestYawTool>(GetParam().values, ERROR_TITLE, GetParam().expected),
+            DEFAULT_REPORT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

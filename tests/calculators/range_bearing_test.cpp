@@ -11,9 +11,7 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_refusals;
 using testing::join_lines;
-using testing::RefusalCase;
 using testing::split_lines;
 
 constexpr const char* kSpherical = "Spherical (WGS-84 mean radius)";
@@ -148,7 +146,7 @@ TEST(RangeBearingTool, SphericalBearingsPointAlongTheGreatCircle) {
 }
 
 TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
-  const RefusalCase cases[] = {
+  const testing::RefusalCase cases[] = {
       {{{"lat_a", "1,5"}}, "'1,5' is not a valid number for 'lat_a'"},
       {{{"lon_b", ""}}, "'' is not a valid number for 'lon_b'"},
       // Every entry is read before any is checked.
@@ -158,7 +156,7 @@ TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
       {{{"lat_b", "nan"}, {"lon_b", "inf"}}, "Latitude B must be a finite number."},
       {{{"lon_b", "NaN"}, {"model", kEllipsoidal}}, "Longitude B must be a finite number."},
   };
-  expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
+  testing::expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
 }
 
 TEST(RangeBearingTool, PositionsBeyondTheUsualRangesAreComputedAsTheyCome) {

@@ -15,12 +15,7 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_accepted;
-using testing::expect_form_fields;
-using testing::expect_labels_shown;
-using testing::expect_refusals;
 using testing::join_lines;
-using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 using Inputs = testing::FormValues;
@@ -86,15 +81,15 @@ TEST(SwathWidth, AltitudeLimitsAreInclusive) {
       {{"altitude", "0.3281"}, {"alt_unit", "US Survey Feet"}},
       {{"altitude", "36089"}, {"alt_unit", "US Survey Feet"}},
   };
-  expect_accepted<SwathWidthTool>(cases,
-                                  [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
+  testing::expect_accepted<SwathWidthTool>(
+      cases, [](const std::string& report) { EXPECT_EQ(split_lines(report).size(), 23u); });
 }
 
 TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
   const std::string alt_m = "Altitude must be between 0.1 and 1.1e+04 Metres.";
   const std::string alt_ft = "Altitude must be between 0.3281 and 3.609e+04 US Survey Feet.";
   const std::string swath = "Swath angle must be between 10 and 178 degrees.";
-  const std::vector<RefusalCase> cases{
+  const std::vector<testing::RefusalCase> cases{
       {{{"altitude", "0.099"}}, alt_m},
       {{{"altitude", "11000.5"}}, alt_m},
       {{{"altitude", "36090"}, {"alt_unit", "US Survey Feet"}}, alt_ft},
@@ -109,15 +104,15 @@ TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"altitude", "0"}, {"swath_angle", "wide"}}, "'wide' is not a valid number for 'swath_angle'"},
       {{{"altitude", "deep"}, {"swath_angle", "wide"}}, "'deep' is not a valid number for 'altitude'"},
   };
-  expect_refusals<SwathWidthTool>(cases, "Swath Width \u2013 Error");
+  testing::expect_refusals<SwathWidthTool>(cases, "Swath Width \u2013 Error");
 }
 
 TEST(SwathWidth, FormRowsAndDefaults) {
   ToolFixture<SwathWidthTool> f;
-  expect_form_fields(*f.tool,
-                     {{"altitude", "100"}, {"alt_unit", "Metres"}, {"swath_angle", "120"}, {"out_unit", "Metres"}});
-  expect_labels_shown(*f.panel, {"Inputs", "Altitude", "Altitude unit", "Swath width angle",
-                                 "degrees  (10 - 178, total across-track)", "Output", "Result unit"});
+  testing::expect_form_fields(
+      *f.tool, {{"altitude", "100"}, {"alt_unit", "Metres"}, {"swath_angle", "120"}, {"out_unit", "Metres"}});
+  testing::expect_labels_shown(*f.panel, {"Inputs", "Altitude", "Altitude unit", "Swath width angle",
+                                          "degrees  (10 - 178, total across-track)", "Output", "Result unit"});
 }
 
 TEST(SwathWidth, DiagramIsTheCompiledInJpeg) {

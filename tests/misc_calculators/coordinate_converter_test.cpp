@@ -9,9 +9,7 @@ namespace corvalen {
 namespace {
 
 using testing::accepted_report;
-using testing::expect_refusals;
 using testing::join_lines;
-using testing::RefusalCase;
 using testing::ToolFixture;
 
 std::string report_of(const std::string& dd, const std::string& dmm, const std::string& dms) {
@@ -83,7 +81,7 @@ TEST(CoordinateConversions, SplitAndJoinDegrees) {
 }
 
 TEST(CoordinateConverterTool, RefusesBadEntriesWithTheirMessages) {
-  const RefusalCase cases[] = {
+  const testing::RefusalCase cases[] = {
       {{{"lat_dd", "1,5"}}, "'1,5' is not a valid number for 'lat_dd'"},
       {{{"lat_dd", ""}}, "'' is not a valid number for 'lat_dd'"},
       {{{"input_fmt", "dmm"}, {"lat_dmm_min", "60"}}, "Lat minutes must be less than 60."},
@@ -109,7 +107,7 @@ TEST(CoordinateConverterTool, RefusesBadEntriesWithTheirMessages) {
       {{{"input_fmt", "dmm"}, {"lat_dmm_deg", "inf"}, {"lat_dmm_min", "-inf"}},
        "Latitude degrees must be a finite number."},
   };
-  expect_refusals<CoordinateConverterTool>(cases, "Coordinate Converter \u2013 Error");
+  testing::expect_refusals<CoordinateConverterTool>(cases, "Coordinate Converter \u2013 Error");
 }
 
 TEST(CoordinateConverterTool, LimitsAreInclusiveAndMinutesJustBelowSixtyPass) {

@@ -12,7 +12,6 @@ namespace {
 using namespace corvalen::gps_time;
 using corvalen::testing::accepted_report;
 using corvalen::testing::entered;
-using corvalen::testing::expect_refused;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
 using corvalen::testing::ToolFixture;
@@ -305,8 +304,9 @@ class GpsTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 // Each case follows a good conversion of a UTC time, whose report must stay.
 TEST_P(GpsTimeErrors, ShowTheMessageAndKeepTheReport) {
-  expect_refused<GPSTimeConverterTool>(GetParam().values, "GPS Time Converter \u2013 Error", GetParam().message,
-                                       {{"input_type", "utc"}, {"utc_str", "2025-05-08 12:00:00"}});
+  corvalen::testing::expect_refused<GPSTimeConverterTool>(GetParam().values, "GPS Time Converter \u2013 Error",
+                                                          GetParam().message,
+                                                          {{"input_type", "utc"}, {"utc_str", "2025-05-08 12:00:00"}});
 }
 
 const std::string FORMAT_HINT = "'\nExpected: YYYY-MM-DD HH:MM:SS.sss  (e.g. 2025-05-08 12:00:00.000)";

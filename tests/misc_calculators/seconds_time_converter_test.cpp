@@ -10,9 +10,6 @@
 namespace {
 
 using namespace corvalen::seconds_time;
-using corvalen::testing::accepted_report;
-using corvalen::testing::expect_form_fields;
-using corvalen::testing::expect_refused;
 using corvalen::testing::join_lines;
 using corvalen::testing::split_lines;
 using corvalen::testing::ToolFixture;
@@ -75,8 +72,8 @@ class SecondsToTimeFigures : public ::testing::TestWithParam<S2TCase> {};
 
 TEST_P(SecondsToTimeFigures, InputTimeAndSummary) {
   const S2TCase& c = GetParam();
-  const std::string report =
-      accepted_report<SecondsTimeTool>({{"seconds", c.seconds}, {"epoch", c.sunday ? "sunday" : "today"}});
+  const std::string report = corvalen::testing::accepted_report<SecondsTimeTool>(
+      {{"seconds", c.seconds}, {"epoch", c.sunday ? "sunday" : "today"}});
   const auto lines = split_lines(report);
   ASSERT_EQ(lines.size(), c.sunday ? 16u : 15u) << report;
   EXPECT_EQ(lines[6], "  Input seconds   : " + c.input);
@@ -197,8 +194,8 @@ class SecondsTimeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 // Each case follows a good conversion of 100 seconds, whose report must stay.
 TEST_P(SecondsTimeErrors, ShowTheMessageAndKeepTheReport) {
-  expect_refused<SecondsTimeTool>(GetParam().values, "Seconds & Time Converter \u2013 Error", GetParam().message,
-                                  {{"seconds", "100"}});
+  corvalen::testing::expect_refused<SecondsTimeTool>(GetParam().values, "Seconds & Time Converter \u2013 Error",
+                                                     GetParam().message, {{"seconds", "100"}});
 }
 
 const std::string WEEK_LIMIT =
@@ -276,8 +273,9 @@ TEST(SecondsTimeForm, RadioLabelsShowEveryCharacter) {
 
 TEST(SecondsTimeForm, Defaults) {
   Fixture f;
-  expect_form_fields(*f.tool, {{"direction", "s2t"}, {"epoch", "sunday"}, {"seconds", "0"}, {"day_of_week", "Sunday"},
-                               {"hours", "0"}, {"minutes", "0"}, {"secs_in", "0"}});
+  corvalen::testing::expect_form_fields(*f.tool, {{"direction", "s2t"}, {"epoch", "sunday"}, {"seconds", "0"},
+                                                  {"day_of_week", "Sunday"}, {"hours", "0"}, {"minutes", "0"},
+                                                  {"secs_in", "0"}});
 }
 
 }  // namespace

@@ -8,10 +8,7 @@
 namespace corvalen {
 namespace {
 
-using testing::accepted_report;
-using testing::expect_refusals;
 using testing::join_lines;
-using testing::RefusalCase;
 using testing::split_lines;
 using testing::ToolFixture;
 
@@ -20,7 +17,7 @@ const std::string kRuleD = "  " + std::string(52, '=');
 const std::string kRuleE = "  " + std::string(52, '-');
 
 TEST(UTMZoneTool, DefaultReport) {
-  EXPECT_EQ(accepted_report<UTMZoneTool>({}), join_lines({
+  EXPECT_EQ(testing::accepted_report<UTMZoneTool>({}), join_lines({
                             kRuleC,
                             "  UTM ZONE & STATE PLANE RESULTS",
                             kRuleC,
@@ -122,7 +119,7 @@ TEST(UTMZoneTool, ZeroSouthPrintsNegativeZeroAndHemisphereNorth) {
 }
 
 TEST(UTMZoneTool, RefusesBadEntriesInOrder) {
-  const RefusalCase cases[] = {
+  const testing::RefusalCase cases[] = {
       {{{"lat", "abc"}, {"lon", "x"}}, "'abc' is not a valid number for 'lat'"},
       {{{"lat", "91"}, {"lon", "x"}}, "'x' is not a valid number for 'lon'"},
       {{{"lat", "-5"}}, "Latitude must be between 0 and 90 degrees."},
@@ -137,7 +134,7 @@ TEST(UTMZoneTool, RefusesBadEntriesInOrder) {
       {{{"lat", "80.5"}, {"lat_hem", "South"}}, "UTM is only defined between 80°S and 84°N.\nEntered: 80.5° South"},
       {{{"lat", "85"}}, "UTM is only defined between 80°S and 84°N.\nEntered: 85.0° North"},
   };
-  expect_refusals<UTMZoneTool>(cases, "UTM & State Plane Zone \u2013 Error");
+  testing::expect_refusals<UTMZoneTool>(cases, "UTM & State Plane Zone \u2013 Error");
 }
 
 struct ZoneCase {
