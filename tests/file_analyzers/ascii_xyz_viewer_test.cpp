@@ -21,7 +21,6 @@
 namespace corvalen {
 namespace {
 
-using testing::accepted_report;
 using testing::data_path;
 using testing::join_lines;
 using testing::split_lines;
@@ -41,7 +40,7 @@ Outcome analyze(const testing::FormValues& values) { return testing::run_form<As
 
 // The lines of the report of a run that must show no dialog.
 std::vector<std::string> report_lines(const testing::FormValues& values) {
-  return split_lines(accepted_report<AsciiXYZTool>(values));
+  return split_lines(testing::accepted_report<AsciiXYZTool>(values));
 }
 
 // The lines of one report section: from the heading that starts with
@@ -316,11 +315,7 @@ TEST(AsciiXYZOutliers, NoSectionAndThresholdUnreadWhenNotTicked) {
 TEST(AsciiXYZMessages, InputChecksInOrder) {
   const std::string survey = xyz_file("survey.xyz");
   const std::string missing = xyz_file("no_such_file.xyz");
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> values;
-    std::string message;
-  };
-  const std::vector<Case> cases{
+  const std::vector<testing::RefusalCase> cases{
       {{{"filepath", "  "}, {"skip_rows", "x"}}, "Please select a file first."},
       {{{"filepath", missing}, {"skip_rows", "x"}}, "File not found:\n" + missing},
       {{{"filepath", data_path("file_analyzers/xyz")}}, "File not found:\n" + data_path("file_analyzers/xyz")},
@@ -333,9 +328,7 @@ TEST(AsciiXYZMessages, InputChecksInOrder) {
       {{{"filepath", survey}, {"preview_n", "-3"}, {"depth_col", "-1"}}, "Preview rows cannot be negative."},
       {{{"filepath", survey}, {"depth_col", "-1"}, {"depth_thresh", "x"}}, "Depth column index cannot be negative."},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(analyze(c.values).errors, Errors{c.message});
-  }
+  testing::expect_refusals_on_new_forms<AsciiXYZTool>(cases);
 }
 
 TEST(AsciiXYZMessages, FailedRunKeepsThePreviousReport) {

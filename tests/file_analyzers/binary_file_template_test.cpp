@@ -100,11 +100,7 @@ TEST(BinaryTemplateReport, EmptyFileLargeFileAndNoDump) {
 
 TEST(BinaryTemplateMessages, ChecksInOrder) {
   const std::string missing = bin_file("missing.bin");
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> values;
-    std::string message;
-  };
-  const std::vector<Case> cases{
+  const std::vector<testing::RefusalCase> cases{
       // The record limit is read before the file is looked at.
       {{{"filepath", ""}, {"max_records", "abc"}}, "'abc' is not a valid integer for 'max_records'"},
       {{{"filepath", missing}, {"max_records", "1e3"}}, "'1e3' is not a valid integer for 'max_records'"},
@@ -112,11 +108,7 @@ TEST(BinaryTemplateMessages, ChecksInOrder) {
       {{{"filepath", missing}}, "File not found:\n" + missing},
       {{{"filepath", data_path("file_analyzers/binary")}}, "File not found:\n" + data_path("file_analyzers/binary")},
   };
-  for (const auto& c : cases) {
-    const Outcome o = read_template(c.values);
-    EXPECT_EQ(o.errors, std::vector<std::string>{c.message});
-    EXPECT_EQ(o.report, "");
-  }
+  testing::expect_refusals_on_new_forms<BinaryFileTemplate>(cases);
 }
 
 TEST(BinaryTemplateMessages, ReadFailureIsAnUnexpectedErrorAndClosesTheFile) {

@@ -139,6 +139,19 @@ void expect_refusals(std::span<const RefusalCase> cases, const std::string& titl
   }
 }
 
+// For every case of a table, one press on a form of its own after writing the
+// case's values: expects exactly the case's message among the dialogs (an
+// error dialog titled "<NAME> \u2013 Error") and no report written.
+template <class T>
+void expect_refusals_on_new_forms(std::span<const RefusalCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(entered(c.values));
+    const RunOutcome outcome = run_form<T>(c.values);
+    EXPECT_EQ(outcome.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(outcome.report, "");
+  }
+}
+
 // A case of a parametrized table that names its test: the name, the values
 // typed into the form and what is expected of the run.
 template <class Expected>
