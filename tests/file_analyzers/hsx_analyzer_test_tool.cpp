@@ -5,9 +5,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/number_text.h"
 #include "hsx_analyzer.h"
 #include "support/test_support.h"
@@ -15,16 +12,10 @@
 namespace corvalen::hsx_analyzer {
 namespace {
 
+using testing::read_file;
 using testing::split_lines;
 
 std::string fixture(const std::string& name) { return testing::data_path("file_analyzers/hsx/" + name); }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The lines of one report section: from its header to the blank line after it.
 std::vector<std::string> section(const std::string& report, const std::string& header) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sbg_json_analyzer.h"
-#include "sbg_json_analyzer_test_support.h"
+#include "support/test_support.h"
 
 namespace corvalen::sbg {
 namespace {
@@ -18,7 +18,7 @@ std::vector<std::string> keys(const JsonValue& v) {
 }
 
 std::string syntax_error(std::string_view text) {
-  return test::message_of<JsonSyntaxError>([&] { parse_json(text); });
+  return corvalen::testing::message_of<JsonSyntaxError>([&] { parse_json(text); });
 }
 
 TEST(SbgJson, ObjectsKeepFileOrder) {

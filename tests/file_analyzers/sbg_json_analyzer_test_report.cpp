@@ -7,7 +7,6 @@
 #include "core/number_text.h"
 #include "core/value_error.h"
 #include "sbg_json_analyzer.h"
-#include "sbg_json_analyzer_test_support.h"
 #include "support/test_support.h"
 
 namespace corvalen::sbg {
@@ -15,8 +14,8 @@ namespace {
 
 using corvalen::testing::data_path;
 using corvalen::testing::join_lines;
+using corvalen::testing::read_file;
 using corvalen::testing::split_lines;
-using test::read_text;
 
 std::string report_of(std::string_view json) { return format_report(parse_json(json), "t.json"); }
 
@@ -43,7 +42,7 @@ const std::string kRule = repeat("\u2500", 62);
 const std::string kTitleRule = repeat("\u2550", 62);
 
 std::string failure(std::string_view json) {
-  return test::message_of<ValueError>([&] { report_of(json); });
+  return corvalen::testing::message_of<ValueError>([&] { report_of(json); });
 }
 
 // ---- Value text and the helpers ----
@@ -119,8 +118,8 @@ TEST(SbgHelpers, Tables) {
 // ---- The whole report ----
 
 TEST(SbgReport, FullConfigurationDocument) {
-  const std::string json = read_text(data_path("file_analyzers/sbg/full_config.json"));
-  std::string expected = read_text(data_path("file_analyzers/sbg/full_config.report.txt"));
+  const std::string json = read_file(data_path("file_analyzers/sbg/full_config.json"));
+  std::string expected = read_file(data_path("file_analyzers/sbg/full_config.report.txt"));
   ASSERT_FALSE(expected.empty());
   expected.pop_back();  // the file ends with a line feed, the report does not
   EXPECT_EQ(format_report(parse_json(json), "full_config.json"), expected);

@@ -8,7 +8,6 @@
 
 #include "core/number_text.h"
 #include "sbg_json_analyzer.h"
-#include "sbg_json_analyzer_test_support.h"
 #include "support/test_support.h"
 #include "widgets/lever_arm_view.h"
 
@@ -16,8 +15,8 @@ namespace corvalen::sbg {
 namespace {
 
 using corvalen::testing::data_path;
+using corvalen::testing::read_file;
 using corvalen::testing::ToolFixture;
-using test::read_text;
 
 std::vector<std::string> point_keys(const PointMap& points) {
   std::vector<std::string> out;
@@ -26,7 +25,7 @@ std::vector<std::string> point_keys(const PointMap& points) {
 }
 
 std::string collect_failure(std::string_view json) {
-  return test::message_of<ValueError>([&] { collect_points(parse_json(json)); });
+  return corvalen::testing::message_of<ValueError>([&] { collect_points(parse_json(json)); });
 }
 
 // ---- Lever-arm points ----
@@ -166,7 +165,7 @@ TEST_F(SbgTool, InvalidJsonLeavesReportAndViewAlone) {
 TEST_F(SbgTool, FullConfigurationReportAndView) {
   analyze(data_path("file_analyzers/sbg/full_config.json"));
   EXPECT_TRUE(f.dialogs().empty());
-  std::string expected = read_text(data_path("file_analyzers/sbg/full_config.report.txt"));
+  std::string expected = read_file(data_path("file_analyzers/sbg/full_config.report.txt"));
   expected.pop_back();
   EXPECT_EQ(f.report(), expected);
 
@@ -286,11 +285,11 @@ TEST(SbgRunner, FixtureDocuments) {
   const std::string dir = data_path("file_analyzers/sbg/");
   auto full = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "full_config.json"});
   EXPECT_EQ(full.exit_code, 0) << full.err;
-  EXPECT_EQ(full.out, read_text(dir + "full_config.report.txt"));
+  EXPECT_EQ(full.out, read_file(dir + "full_config.report.txt"));
 
   auto delta = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "delta_export.json"});
   EXPECT_EQ(delta.exit_code, 0) << delta.err;
-  EXPECT_EQ(delta.out, read_text(dir + "delta_export.report.txt"));
+  EXPECT_EQ(delta.out, read_file(dir + "delta_export.report.txt"));
   EXPECT_EQ(delta.err.find("Error"), std::string::npos) << delta.err;
 
   // Nothing to draw: an information, not an error.

@@ -245,14 +245,7 @@ TEST(GpsTimeConversions, UnixTimestampsTakeTheNearestMicrosecond) {
 
 TEST(GpsTimeConversions, RangeEndsRefusedNotWrapped) {
   const std::string out_of_range = "Date value out of range: the result falls outside the years 1 to 9999.";
-  const auto message = [](auto&& call) {
-    try {
-      call();
-    } catch (const corvalen::ValueError& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
+  const auto message = [](auto&& call) { return corvalen::testing::message_of<corvalen::ValueError>(call); };
   EXPECT_EQ(message([] { utc_to_all(at("9999-12-31 23:59:50")); }), out_of_range);  // its GPST is in 10000
   EXPECT_EQ(message([] { gps_week_sow_to_all(4'000'000'000'000'000'000LL, 0); }), out_of_range);
   EXPECT_EQ(message([] { gps_week_sow_to_all(-4'000'000'000'000'000'000LL, 0); }), out_of_range);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "shell/app_shell.h"
 
@@ -14,6 +16,13 @@ namespace corvalen::testing {
 const Theme& theme() { return THEME; }
 
 std::string data_path(const std::string& relative) { return std::string(CORVALEN_TEST_DATA) + "/" + relative; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 DialogRecorder::DialogRecorder() : recorder_(new RecordingDesktop) {
   previous_ = set_desktop(std::unique_ptr<Desktop>(recorder_));

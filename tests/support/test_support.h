@@ -23,6 +23,21 @@ const Theme& theme();
 // Path of a file under tests/data.
 std::string data_path(const std::string& relative);
 
+// The whole content of a file, byte for byte ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
+// The message of the exception of type E that `call` throws; "(no error)"
+// when it throws none.
+template <class E, class F>
+std::string message_of(F&& call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
 // Installs a RecordingDesktop for the life of the object.
 class DialogRecorder {
  public:
