@@ -37,8 +37,8 @@ TEST(CoordinateConverterTool, ZeroSouthAndAntimeridianEast) {
   EXPECT_EQ(accepted_report<CoordinateConverterTool>(
                 {{"lat_dd", "0"}, {"lat_hem", "South"}, {"lon_dd", "180"}, {"lon_hem", "East"}}),
             report_of("0.000000° S                180.000000° E",
-                                   "0°  0.0000' S              180°  0.0000' E",
-                                   "0°  00'  00.000\" S         180°  00'  00.000\" E"));
+                      "0°  0.0000' S              180°  0.0000' E",
+                      "0°  00'  00.000\" S         180°  00'  00.000\" E"));
 }
 
 struct FormatCase {
