@@ -39,11 +39,6 @@ constexpr int kDropdownFrame = 30;
 
 }  // namespace
 
-BaseTool::BaseTool(QWidget* frame_, Theme theme_) : frame(frame_), theme(std::move(theme_)) {
-  ui::column(frame);
-}
-
-BaseTool::~BaseTool() = default;
 
 void BaseTool::build_ui() { throw std::logic_error(name() + ": build_ui() not implemented"); }
 
@@ -320,8 +315,20 @@ void BaseTool::_build_header() {
 void BaseTool::_safe_run() {
   try {
     run();
+  } catch (...) {
+    show_failure(std::current_exception());
+  }
+}
+
+void BaseTool::show_failure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
   } catch (const ValueError& e) {
     show_error(e.what());
+  } catch (const Cancelled&) {
+    // A cancelled run ends quietly.
+  } catch (const std::bad_alloc&) {
+    show_error("Unexpected error:\nOut of memory: there was not enough memory to finish this run.");
   } catch (const std::exception& e) {
     show_error(std::string("Unexpected error:\n") + e.what());
   } catch (...) {

@@ -281,7 +281,11 @@ void AppShell::reset_rows() {
   for (auto& [name, row] : _sidebar_btns) paint_row(row.first, row.second, theme_color("bg"), theme_color("sidebar_fg"));
 }
 
-void AppShell::clear_panel() { ui::clear(_tool_frame); }
+void AppShell::clear_panel() {
+  // A run still working ends before its widgets go.
+  if (_active_tool) _active_tool->stop_background();
+  ui::clear(_tool_frame);
+}
 
 void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
   reset_rows();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/desktop.h"
+#include "widgets/plot_toolbar.h"
 #include "widgets/ui.h"
 
 namespace corvalen {
@@ -706,28 +707,15 @@ void LeverArmView::wheelEvent(QWheelEvent* event) {
 }
 
 LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme) {
-  const std::string background = theme.color("content_bg", "#f5f7fa");
   auto* view = new LeverArmView(std::move(scene));
   ui::pack(parent, view, {0, 0, 0}, ui::Anchor::Stretch);
 
-  auto* strip = new QWidget;
-  ui::set_background(strip, background);
-  auto* row = ui::row(strip);
-  row->setContentsMargins(4, 2, 4, 2);
-  row->setSpacing(4);
-  auto* home = new QToolButton;
-  home->setText(QStringLiteral("Home"));
-  home->setToolTip(QStringLiteral("Back to the original view"));
-  auto* save = new QToolButton;
-  save->setText(QStringLiteral("Save image\u2026"));
-  save->setToolTip(QStringLiteral("Save the figure as PNG or SVG"));
-  auto* angles = ui::label("", {"Segoe UI", 8}, theme.color("muted", "#888888"));
-  row->addWidget(home);
-  row->addWidget(save);
-  row->addStretch(1);
-  row->addWidget(angles);
-  ui::pack(parent, strip, {0, 0, 0}, ui::Anchor::Stretch);
+  PlotToolbar bar = make_plot_toolbar(
+      view, theme, [view] { view->reset_view(); }, [view](const QString& path) { return view->save_image(path); },
+      "lever_arms.png");
+  ui::pack(parent, bar.strip, {0, 0, 0}, ui::Anchor::Stretch);
 
+  QLabel* angles = bar.status;
   auto show_angles = [view, angles] {
     angles->setText(QString::fromStdString(fmt::format("azimuth {:.0f}\u00b0, elevation {:.0f}\u00b0, zoom {:.0f} %",
                                                        view->azimuth(), view->elevation(), view->zoom() * 100.0))
@@ -735,15 +723,6 @@ LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const T
   };
   show_angles();
   QObject::connect(view, &LeverArmView::view_changed, angles, show_angles);
-  QObject::connect(home, &QToolButton::clicked, view, [view] { view->reset_view(); });
-  QObject::connect(save, &QToolButton::clicked, view, [view] {
-    const auto path = desktop().ask_save_file(view->window(), {{"PNG image", "*.png"}, {"SVG image", "*.svg"}},
-                                              "lever_arms.png");
-    if (!path) return;
-    if (!view->save_image(QString::fromStdString(*path))) {
-      desktop().show_error(view->window(), "Save Image \u2013 Error", "Could not save the image:\n" + *path);
-    }
-  });
   return view;
 }
 

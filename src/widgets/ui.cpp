@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QVariant>
@@ -181,6 +182,14 @@ void set_style_name(QWidget* w, const char* style) {
   w->setProperty(kStyleProperty, QString::fromLatin1(style));
   w->style()->unpolish(w);
   w->style()->polish(w);
+}
+
+QToolButton* toolbar_button(std::string_view text) {
+  auto* b = new QToolButton;
+  b->setText(qs(text));
+  b->setCursor(Qt::PointingHandCursor);
+  set_style_name(b, kToolbarButton);
+  return b;
 }
 
 QPushButton* accent_button(std::string_view text) {

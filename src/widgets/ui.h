@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -56,6 +57,7 @@ enum class Anchor { West, Center, Stretch };
 inline constexpr const char* kStyleProperty = "corvalenStyle";
 inline constexpr const char* kAccentButton = "Accent.TButton";
 inline constexpr const char* kHeaderFrame = "Header.TFrame";
+inline constexpr const char* kToolbarButton = "Toolbar.TButton";
 
 inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
@@ -103,6 +105,9 @@ CORVALEN_API QFrame* hrule(std::string_view color = "#d0d8e4");
 
 // A button in the Accent.TButton style.
 CORVALEN_API QPushButton* accent_button(std::string_view text);
+
+// A flat button of a picture's toolbar, in the Toolbar.TButton style.
+CORVALEN_API QToolButton* toolbar_button(std::string_view text);
 
 // Marks a widget with a named style of the window's style sheet.
 CORVALEN_API void set_style_name(QWidget* w, const char* style);
