@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,18 @@ extern const LabelTable<12> PORT_NAMES;
 extern const LabelTable<7> MOTION_PROFILES;
 extern const LabelTable<4> HEADING_MODES;
 
+// ---- Reading a file ----
+
+// The largest file read: configuration documents are a few kB, and the
+// decoded document takes a multiple of the file's size.
+constexpr std::uintmax_t MAX_DOCUMENT_SIZE = std::uintmax_t{64} << 20;
+
+// The decoded document of a file. A file larger than MAX_DOCUMENT_SIZE is
+// refused before it is read, and a syntax error raises "Invalid JSON file:"
+// with the fault, both as a ValueError; a file that cannot be read raises a
+// runtime error.
+JsonValue read_document(const std::string& path);
+
 // ---- Value text ----
 
 // A value as the report writes it: texts unchanged, True/False/None,
@@ -68,8 +81,10 @@ std::string format_report(const JsonValue& data, const std::string& filename);
 // origin first, then each qualifying lever arm.
 using PointMap = std::vector<std::pair<std::string, std::vector<double>>>;
 
-extern const LabelTable<7> COLORS;
-extern const LabelTable<7> LABELS;
+// Point key → colour and label. Monitoring points take the keys
+// monitoring1, monitoring2, … and the entry "monitoring" with their number.
+extern const LabelTable<13> COLORS;
+extern const LabelTable<13> LABELS;
 
 // The IMU origin and the lever arms worth drawing. A qualifying lever arm
 // with fewer than three values, or a value that is no number, raises a
