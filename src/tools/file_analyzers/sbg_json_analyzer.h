@@ -57,6 +57,8 @@ JsonValue read_document(const std::string& path);
 // A value as the report writes it: texts unchanged, True/False/None,
 // integers in digits, reals in plain number text (2.0, 1e-05, nan), arrays
 // and objects in nested form with quoted texts: {'a': 1, 'b': [1, 'x']}.
+// Texts and digits past 4,096 characters, and lists and objects past
+// 16,384 bytes, are cut with "…" and their length: "abc… (10,000 characters)".
 std::string value_text(const JsonValue& v);
 
 // The FIELD_NAMES label of key, or the key unchanged.
@@ -71,8 +73,10 @@ std::string fmt_vec(const JsonValue& v);
 bool is_nonzero(const JsonValue& v);
 
 // The configuration report of a decoded document; filename is shown in the
-// "File:" row. A member the report must read into that is not an object,
-// and a few other malformed members, raise a ValueError naming the key path.
+// "File:" row. Every value no section shows is listed last, under OTHER
+// SETTINGS, by its key path. A member the report must read into that is not
+// an object, and a few other malformed members, raise a ValueError naming
+// the key path.
 std::string format_report(const JsonValue& data, const std::string& filename);
 
 // ---- Lever-arm points ----
