@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -255,6 +256,11 @@ double BaseTool::get_float(const std::string& key) const {
 long long BaseTool::get_int(const std::string& key) const {
   const std::string text = get(key);
   if (auto v = parse_whole(text)) return *v;
+  // A whole number beyond 64 bits is still a whole number: it saturates, and
+  // the field's range check refuses it.
+  if (is_whole_number_text(text)) {
+    return trim(text).starts_with('-') ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  }
   throw ValueError("'" + text + "' is not a valid integer for '" + key + "'");
 }
 

@@ -107,6 +107,8 @@ class CORVALEN_API BaseTool {
   // ---- Reading values ----
   std::string get(const std::string& key) const;
   double get_float(const std::string& key) const;
+  // A whole number beyond 64 bits saturates to the largest (smallest) value,
+  // so that the field's range check refuses it with its own message.
   long long get_int(const std::string& key) const;
   bool get_bool(const std::string& key) const;
 

@@ -122,6 +122,9 @@ void BinaryFileTemplate::run() {
   const long long max_records = get_int("max_records");
   const bool show_hex = get_bool("show_hex");
   const bool show_raw = get_bool("show_raw");
+  if (max_records == std::numeric_limits<long long>::max() || max_records == std::numeric_limits<long long>::min()) {
+    throw ValueError("Max records to read is too large.");
+  }
   if (path.empty()) throw ValueError("Please select a file first.");
   if (auto problem = file_problem(path)) throw ValueError(*problem);
 

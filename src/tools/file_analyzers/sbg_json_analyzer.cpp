@@ -3,17 +3,11 @@
 #include "sbg_json_analyzer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 #include "core/number_text.h"
-#include "core/text.h"
+#include "core/paths.h"
 #include "tool_module.h"
 #include "widgets/analyzer_controls.h"
-#include "core/paths.h"
 #include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
 #include "widgets/ui.h"
@@ -22,21 +16,18 @@ namespace corvalen::sbg {
 
 namespace {
 
-// The whole file as bytes. Failing to read is not the user's input fault.
-std::string read_file(const std::string& path) {
-  std::ifstream in(fs_path(path), std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Could not open " + path + ": " + std::strerror(errno));
-  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    throw std::runtime_error("Could not read " + path + ": " + std::strerror(errno));
+// The colour and label of a point key.
+std::pair<std::string, std::string> style_of(const std::string& key) {
+  std::string_view entry = key;
+  std::string number;
+  // monitoring1, monitoring2, …: one colour, numbered labels.
+  if (key.starts_with("monitoring") && key.size() > 10) {
+    entry = "monitoring";
+    number = " " + key.substr(10);
   }
-  return bytes;
-}
-
-std::string label_of(const LabelTable<7>& table, const std::string& key, std::string_view fallback) {
-  auto found = lookup(table, key);
-  return std::string(found ? *found : fallback);
+  const auto color = lookup(COLORS, entry);
+  const auto label = lookup(LABELS, entry);
+  return {std::string(color ? *color : "#888888"), label ? std::string(*label) + number : key};
 }
 
 }  // namespace
@@ -53,8 +44,8 @@ LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::str
     m.x = xyz[0];
     m.y = xyz[1];
     m.z = xyz[2];
-    m.color = QColor(ui::qs(label_of(COLORS, key, "#888888")));
-    const std::string label = label_of(LABELS, key, key);
+    const auto [color, label] = style_of(key);
+    m.color = QColor(ui::qs(color));
     const bool imu = key == "imu";
     m.shape = imu ? LeverArmMarker::Shape::Star : LeverArmMarker::Shape::Circle;
     m.area = imu ? 120.0 : 80.0;
@@ -84,12 +75,7 @@ void SBGJsonAnalyzerTool::run() {
 
   run_in_background([this, path](JobControl& job) -> Finish {
     job.add_total(file_size(path).value_or(0));
-    JsonValue data;
-    try {
-      data = parse_json(sanitize_utf8(read_file(path)));
-    } catch (const JsonSyntaxError& e) {
-      throw ValueError(std::string("Invalid JSON file:\n") + e.what());
-    }
+    const JsonValue data = read_document(path);
     job.check();
     job.set_done(job.total());
     std::string report = format_report(data, base_name(path));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,11 +77,20 @@ struct JsonValue::Member {
 };
 
 // Decodes one JSON document held in UTF-8 text. Beyond standard JSON it
-// accepts NaN, Infinity and -Infinity as reals. A syntax error throws
+// accepts NaN, Infinity and -Infinity as reals, skips a byte-order mark at
+// the start, and reads a \u escape of a lone surrogate (high or low) as
+// U+FFFD, so that every decoded text is valid UTF-8. A syntax error throws
 // JsonSyntaxError with what was expected and where: "Expecting ',' or '}'
 // after a member: line 3 column 5 (char 42)" (line and column count from
-// 1, the position from 0, all in characters; CR LF counts as one).
+// 1, the position from 0, all in characters after the byte-order mark; CR
+// LF counts as one).
 JsonValue parse_json(std::string_view text);
+
+// parse_json without a copy of the text: decodes in place, using `text`
+// up. `original` gives the text again, unchanged; it is called only when
+// the first reading fails (to locate a syntax error, or to read numbers
+// beyond the double range).
+JsonValue parse_json_in_place(std::string& text, const std::function<std::string()>& original);
 
 class JsonSyntaxError : public std::exception {
  public:
