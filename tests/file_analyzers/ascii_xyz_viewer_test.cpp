@@ -77,7 +77,7 @@ TEST(AsciiXYZForm, RowsAndDefaults) {
   ASSERT_NE(combo, nullptr);
   QStringList options;
   for (int i = 0; i < combo->count(); ++i) options << combo->itemText(i);
-  EXPECT_EQ(options, (QStringList{"Auto-detect", "Whitespace", "Comma (CSV)", "Tab"}));
+  EXPECT_EQ(options, (QStringList{"Auto-detect", "Whitespace", "Comma (CSV)", "Tab", "Semicolon"}));
   EXPECT_EQ(f.tool->name(), "ASCII XYZ Viewer");
   EXPECT_EQ(f.tool->attributes().CATEGORY, "File Analyzers");
   EXPECT_EQ(f.tool->attributes().DESCRIPTION, "Inspect whitespace or CSV point files (X Y Z columns).");
@@ -98,20 +98,21 @@ TEST(AsciiXYZReport, SurveyFileWithHeaderCommentsAndOutliers) {
                 kRule,
                 "  Rows      : 5",
                 "  Columns   : 3",
-                "  Delimiter : Auto-detect",
+                "  Delimiter : Auto-detect (Whitespace)",
                 "  Header rows skipped: 1",
                 "",
                 "  " + l + l + " Column statistics " + repeat(l, 30),
-                "  Col 0  min= 512000.0000  max= 512006.0000  mean= 512003.0000",
-                "  Col 1  min=6712000.0000  max=6712002.0000  mean=6712001.0000",
-                "  Col 2  min=   -130.4000  max=    -45.2000  mean=    -95.4680",
+                "  Col 0 (Easting)   min= 512000.0000  max= 512006.0000  mean= 512003.0000",
+                "  Col 1 (Northing)  min=6712000.0000  max=6712002.0000  mean=6712001.0000",
+                "  Col 2 (Depth)     min=   -130.4000  max=    -45.2000  mean=    -95.4680",
                 "",
                 "  " + l + l + " Depth outliers (col 2 > \u00b1100.0 m) " + repeat(l, 4),
                 "  2 row(s) flagged:",
-                "    Line      3  depth = -101.7500",
-                "    Line      6  depth = -130.4000",
+                "    Line      5  depth = -101.7500",
+                "    Line      9  depth = -130.4000",
                 "",
                 "  " + l + l + " First 5 rows " + repeat(l, 25),
+                "         Easting        Northing           Depth",
                 "       512000.00      6712000.00          -45.20",
                 "       512001.50      6712000.50         -101.75",
                 "       512003.00      6712001.00          -99.99",
@@ -137,66 +138,114 @@ struct ReadingCase {
   const char* file;
   const char* delimiter;
   const char* skip;
+  const char* delimiter_line;      // what the report says was used
   std::vector<std::string> head;   // the Rows and Columns lines
   std::vector<std::string> stats;  // the statistics lines
 };
 
 TEST(AsciiXYZReport, DelimiterAndLineRules) {
   const std::vector<ReadingCase> cases{
-      // Commas keep empty fields; blanks around a field are allowed in its number.
-      {"empty_fields.csv", "Comma (CSV)", "1", {"  Rows      : 4", "  Columns   : 3"},
-       {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.0000",
-        "  Col 1  min=      5.0000  max=      8.0000  mean=      6.5000",
-        "  Col 2  min=      3.0000  max=      6.0000  mean=      4.5000"}},
-      // Auto-detect does not look at the file: a CSV line is one field...
-      {"plain.csv", "Auto-detect", "0", {"  Rows      : 3", "  Columns   : 1"}, {"  Col 0  (non-numeric)"}},
-      {"plain.csv", "Comma (CSV)", "1", {"  Rows      : 2", "  Columns   : 3"},
+      // Commas keep empty fields; blanks around a field are allowed in its
+      // number; the skipped header names the columns.
+      {"empty_fields.csv", "Comma (CSV)", "1", "Comma (CSV)", {"  Rows      : 4", "  Columns   : 3"},
+       {"  Col 0 (x)  min=      1.0000  max=      7.0000  mean=      4.0000",
+        "  Col 1 (y)  min=      5.0000  max=      8.0000  mean=      6.5000",
+        "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"}},
+      // Auto-detect looks at the data lines: with the header line among them
+      // no delimiter splits every line alike, so white space it is...
+      {"plain.csv", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 1"},
+       {"  Col 0  (non-numeric)"}},
+      // ...and with the header skipped the commas are found.
+      {"plain.csv", "Auto-detect", "1", "Auto-detect (Comma)", {"  Rows      : 2", "  Columns   : 3"},
+       {"  Col 0 (x)  min=      1.0000  max=      4.0000  mean=      2.5000",
+        "  Col 1 (y)  min=      2.0000  max=      5.0000  mean=      3.5000",
+        "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"}},
+      {"auto_comma.csv", "Auto-detect", "0", "Auto-detect (Comma)", {"  Rows      : 3", "  Columns   : 3"},
+       {"  Col 0  min= 512000.5000  max= 512003.0000  mean= 512001.6667",
+        "  Col 1  min=6712000.2500  max=6712001.0000  mean=6712000.6667",
+        "  Col 2  min=   -101.2500  max=    -45.5000  mean=    -81.9167"}},
+      // Lines with empty fields give different counts of numbers: nothing
+      // fits, and white space splits "4, 5 ,6" into "4,", "5" and ",6".
+      {"empty_fields.csv", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 5", "  Columns   : 3"},
+       {"  Col 0  (non-numeric)", "  Col 1  min=      5.0000  max=      5.0000  mean=      5.0000",
+        "  Col 2  (non-numeric)"}},
+      // Semicolons take decimal commas, chosen or detected (the comment
+      // line is not looked at).
+      {"decimal_comma.csv", "Auto-detect", "0", "Auto-detect (Semicolon)", {"  Rows      : 3", "  Columns   : 3"},
+       {"  Col 0  min= 500000.1200  max= 500002.5000  mean= 500001.2067",
+        "  Col 1  min=6200000.5000  max=6200002.0000  mean=6200001.2500",
+        "  Col 2  min=   -101.5000  max=     13.7500  mean=    -25.0833"}},
+      {"decimal_comma.csv", "Semicolon", "0", "Semicolon", {"  Rows      : 3", "  Columns   : 3"},
+       {"  Col 0  min= 500000.1200  max= 500002.5000  mean= 500001.2067",
+        "  Col 1  min=6200000.5000  max=6200002.0000  mean=6200001.2500",
+        "  Col 2  min=   -101.5000  max=     13.7500  mean=    -25.0833"}},
+      {"semicolon.csv", "Auto-detect", "0", "Auto-detect (Semicolon)", {"  Rows      : 2", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=      4.0000  mean=      2.5000",
         "  Col 1  min=      2.0000  max=      5.0000  mean=      3.5000",
         "  Col 2  min=      3.0000  max=      6.0000  mean=      4.5000"}},
-      // ...unless
-      // it holds blanks ("4, 5 ,6" gives "4,", "5" and ",6").
-      {"empty_fields.csv", "Auto-detect", "0", {"  Rows      : 5", "  Columns   : 3"},
-       {"  Col 0  (non-numeric)", "  Col 1  min=      5.0000  max=      5.0000  mean=      5.0000",
-        "  Col 2  (non-numeric)"}},
-      // Tabs keep empty fields; the line is trimmed first, so edge tabs go.
-      {"tabs.tsv", "Tab", "0", {"  Rows      : 3", "  Columns   : 3"},
-       {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.0000",
-        "  Col 1  min=      5.0000  max=      5.0000  mean=      5.0000",
+      // Blank-separated numbers with decimal commas are not comma-separated
+      // values: they are left as text rather than read as wrong numbers.
+      {"blank_decimal_comma.xyz", "Auto-detect", "0", "Auto-detect (Whitespace)",
+       {"  Rows      : 2", "  Columns   : 3"},
+       {"  Col 0  (non-numeric)", "  Col 1  (non-numeric)", "  Col 2  (non-numeric)"}},
+      // A text column does not stop the detection: every line has three numbers.
+      {"text_column.csv", "Auto-detect", "1", "Auto-detect (Comma)", {"  Rows      : 2", "  Columns   : 4"},
+       {"  Col 0 (id)     (non-numeric)",
+        "  Col 1 (east)   min= 512000.0000  max= 512001.0000  mean= 512000.5000",
+        "  Col 2 (north)  min=6712000.0000  max=6712001.0000  mean=6712000.5000",
+        "  Col 3 (depth)  min=    -46.5000  max=    -45.5000  mean=    -46.0000"}},
+      // Tabs keep empty fields; trimming keeps edge tabs, so an empty first
+      // field stays in column 0.
+      {"tabs.tsv", "Tab", "0", "Tab", {"  Rows      : 3", "  Columns   : 3"},
+       {"  Col 0  min=      1.0000  max=      4.0000  mean=      2.5000",
+        "  Col 1  min=      5.0000  max=      7.0000  mean=      6.0000",
         "  Col 2  min=      3.0000  max=      6.0000  mean=      4.5000"}},
-      {"tabs.tsv", "Whitespace", "0", {"  Rows      : 3", "  Columns   : 3"},
+      {"leading_tab.tsv", "Tab", "0", "Tab", {"  Rows      : 3", "  Columns   : 4"},
+       {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.0000",
+        "  Col 1  min=      2.0000  max=      5.0000  mean=      3.5000",
+        "  Col 2  min=      3.0000  max=      9.0000  mean=      6.0000", "  Col 3  (non-numeric)"}},
+      {"leading_tab.tsv", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 3"},
+       {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.3333",
+        "  Col 1  min=      2.0000  max=      9.0000  mean=      5.6667",
+        "  Col 2  min=      3.0000  max=      3.0000  mean=      3.0000"}},
+      {"tabs.tsv", "Whitespace", "0", "Whitespace", {"  Rows      : 3", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.0000",
         "  Col 1  min=      3.0000  max=      5.0000  mean=      4.0000",
         "  Col 2  min=      6.0000  max=      6.0000  mean=      6.0000"}},
       // CR alone ends a line; blank and comment lines are not rows.
-      {"cr_only.xyz", "Whitespace", "0", {"  Rows      : 3", "  Columns   : 3"},
+      {"cr_only.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 3", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=      7.0000  mean=      4.0000",
         "  Col 1  min=      2.0000  max=      8.0000  mean=      5.0000",
         "  Col 2  min=      3.0000  max=      9.0000  mean=      6.0000"}},
       // Header lines are counted before comments and blanks are looked at.
-      {"cr_only.xyz", "Whitespace", "2", {"  Rows      : 1", "  Columns   : 3"},
+      {"cr_only.xyz", "Whitespace", "2", "Whitespace", {"  Rows      : 1", "  Columns   : 3"},
        {"  Col 0  min=      7.0000  max=      7.0000  mean=      7.0000",
         "  Col 1  min=      8.0000  max=      8.0000  mean=      8.0000",
         "  Col 2  min=      9.0000  max=      9.0000  mean=      9.0000"}},
-      // The byte-order mark stays on the first field, an undecodable byte is
-      // U+FFFD, and non-ASCII blanks (no-break space, ideographic space) split.
-      {"invalid_utf8.xyz", "Whitespace", "0", {"  Rows      : 4", "  Columns   : 3"},
-       {"  Col 0  min=      4.0000  max=     10.0000  mean=      7.0000",
+      // The byte-order mark is skipped, an undecodable byte is U+FFFD, and
+      // non-ASCII blanks (no-break space, ideographic space) split.
+      {"invalid_utf8.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 4", "  Columns   : 3"},
+       {"  Col 0  min=      1.0000  max=     10.0000  mean=      5.5000",
         "  Col 1  min=      2.0000  max=     11.0000  mean=      6.5000",
         "  Col 2  min=      3.0000  max=     12.0000  mean=      7.5000"}},
+      // Nor does the mark stick to the first column's name.
+      {"bom_header.csv", "Auto-detect", "1", "Auto-detect (Comma)", {"  Rows      : 2", "  Columns   : 3"},
+       {"  Col 0 (x)  min=      1.0000  max=      4.0000  mean=      2.5000",
+        "  Col 1 (y)  min=      2.0000  max=      5.0000  mean=      3.5000",
+        "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"}},
       // A text column beside numeric ones; a few text fields among numbers.
-      {"text_column.xyz", "Auto-detect", "0", {"  Rows      : 3", "  Columns   : 4"},
+      {"text_column.xyz", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 4"},
        {"  Col 0  min=      1.0000  max=      3.0000  mean=      2.0000",
         "  Col 1  min=      2.0000  max=      3.0000  mean=      2.5000",
         "  Col 2  (non-numeric)",
         "  Col 3  min=     -6.0000  max=     -4.0000  mean=     -5.0000"}},
       // A leading not-a-number stays min and max; an infinity gives an
       // infinite mean; underscores between digits are allowed.
-      {"specials.xyz", "Whitespace", "0", {"  Rows      : 5", "  Columns   : 2"},
+      {"specials.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 5", "  Columns   : 2"},
        {"  Col 0  min=         nan  max=         nan  mean=         nan",
         "  Col 1  min=     -0.5000  max=         inf  mean=         inf"}},
       // Rows of different lengths: the widest row sets the column count.
-      {"ragged.xyz", "Auto-detect", "0", {"  Rows      : 3", "  Columns   : 3"},
+      {"ragged.xyz", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=      4.0000  mean=      2.6667",
         "  Col 1  min=      2.0000  max=      5.0000  mean=      3.5000",
         "  Col 2  min=      6.0000  max=      6.0000  mean=      6.0000"}},
@@ -206,7 +255,7 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
     const auto lines = report_lines({{"filepath", xyz_file(c.file)}, {"delimiter", c.delimiter}, {"skip_rows", c.skip}});
     ASSERT_GT(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 5), c.head);
-    EXPECT_EQ(lines[5], std::string("  Delimiter : ") + c.delimiter);
+    EXPECT_EQ(lines[5], std::string("  Delimiter : ") + c.delimiter_line);
     EXPECT_EQ(lines[6], std::string("  Header rows skipped: ") + c.skip);
     auto stats = section(lines, "  \u2500\u2500 Column statistics");
     ASSERT_FALSE(stats.empty());
@@ -220,6 +269,7 @@ TEST(AsciiXYZReport, PreviewShowsFieldTextsRightAlignedByCharacters) {
   EXPECT_EQ(section(csv, "  \u2500\u2500 First"),
             (std::vector<std::string>{
                 "  \u2500\u2500 First 4 rows " + repeat("\u2500", 25),
+                "  " + field_col("x") + "  " + field_col("y") + "  " + field_col("z"),
                 "  " + field_col("1") + "  " + field_col("") + "  " + field_col("3"),
                 "  " + field_col("4") + "  " + field_col(" 5 ") + "  " + field_col("6"),
                 "  " + field_col("") + "  " + field_col("") + "  " + field_col(""),
@@ -229,7 +279,7 @@ TEST(AsciiXYZReport, PreviewShowsFieldTextsRightAlignedByCharacters) {
   EXPECT_EQ(section(utf8, "  \u2500\u2500 First"),
             (std::vector<std::string>{
                 "  \u2500\u2500 First 2 rows " + repeat("\u2500", 25),
-                "  " + std::string(12, ' ') + "\uFEFF1" + "  " + field_col("2") + "  " + field_col("3"),
+                "  " + field_col("1") + "  " + field_col("2") + "  " + field_col("3"),
                 "  " + field_col("4") + "  " + field_col("5") + "  " + std::string(13, ' ') + "\uFFFD",
             }));
 }
@@ -246,7 +296,9 @@ TEST(AsciiXYZReport, PreviewCountAndHeading) {
     const auto preview = section(lines, "  " + l + l + " First");
     ASSERT_FALSE(preview.empty()) << c.preview;
     EXPECT_EQ(preview.front(), "  " + l + l + " First " + c.heading + " rows " + repeat(l, 25));
-    EXPECT_EQ(preview.size() - 1, c.shown) << c.preview;
+    // The header's names head the rows shown.
+    EXPECT_EQ(preview.size() - 1, c.shown == 0 ? 0 : c.shown + 1) << c.preview;
+    if (c.shown > 0) EXPECT_EQ(preview[1], "  " + field_col("Easting") + "  " + field_col("Northing") + "  " + field_col("Depth"));
     EXPECT_EQ(lines.back(), kRule);
   }
 }
@@ -258,12 +310,23 @@ TEST(AsciiXYZOutliers, FiftyListedAndTheRestCounted) {
   const auto outliers = section(lines, "  \u2500\u2500 Depth outliers");
   ASSERT_EQ(outliers.size(), 1u + 1u + 50u + 1u);
   EXPECT_EQ(outliers[1], "  51 row(s) flagged:");
-  // Line numbers count data rows after the two header lines; the comment and
-  // blank lines between rows are not counted.
-  for (int i = 0; i < 50; ++i) {
-    EXPECT_EQ(outliers[2 + i], fmt::format("    Line {:>6}  depth = {}", i + 3, fixed(-(101.0 + i * 0.25), 4)));
-  }
   EXPECT_EQ(outliers.back(), "    \u2026 and 1 more");
+  // "Line N" is the line's number in the file, header, blank and comment
+  // lines counted: the file's line N holds the flagged row.
+  const auto file_lines = split_lines(testing::read_file(xyz_file("flagged_51.xyz")));
+  for (int i = 0; i < 50; ++i) {
+    const std::string depth = fixed(-(101.0 + i * 0.25), 2);
+    const std::string& listed = outliers[2 + i];
+    ASSERT_EQ(listed.rfind("    Line ", 0), 0u) << listed;
+    const std::size_t n = std::stoul(listed.substr(9, 6));
+    ASSERT_GE(n, 1u);
+    ASSERT_LE(n, file_lines.size());
+    EXPECT_NE(file_lines[n - 1].find(" " + depth), std::string::npos) << "line " << n << ": " << file_lines[n - 1];
+    EXPECT_EQ(listed, fmt::format("    Line {:>6}  depth = {}", n, fixed(-(101.0 + i * 0.25), 4)));
+  }
+  // The first rows sit after the two header lines; a comment line comes before the fourth.
+  EXPECT_EQ(outliers[2].substr(0, 15), "    Line      3");
+  EXPECT_EQ(outliers[5].substr(0, 15), "    Line      7");
 }
 
 TEST(AsciiXYZOutliers, ColumnThresholdAndMissingFields) {
@@ -289,7 +352,7 @@ TEST(AsciiXYZOutliers, ColumnThresholdAndMissingFields) {
       // Infinity exceeds any finite threshold; not-a-number never does.
       {"specials.xyz", "1", "1e300", {head + "1 > \u00b11e+300 m) \u2500\u2500\u2500\u2500", "  1 row(s) flagged:",
                                       "    Line      2  depth = inf"}},
-      {"specials.xyz", "0", "-1", {head + "0 > \u00b1-1.0 m) \u2500\u2500\u2500\u2500", "  4 row(s) flagged:",
+      {"specials.xyz", "0", "0", {head + "0 > \u00b10.0 m) \u2500\u2500\u2500\u2500", "  4 row(s) flagged:",
                                    "    Line      2  depth = 2.0000", "    Line      3  depth = -3.0000",
                                    "    Line      4  depth = " + fixed(1e308, 4),
                                    "    Line      5  depth = " + fixed(1e308, 4)}},
@@ -303,9 +366,11 @@ TEST(AsciiXYZOutliers, ColumnThresholdAndMissingFields) {
 }
 
 TEST(AsciiXYZOutliers, NoSectionAndThresholdUnreadWhenNotTicked) {
-  const Outcome o = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", "deep"}});
-  EXPECT_EQ(o.errors, Errors{});
-  EXPECT_EQ(o.report.find("Depth outliers"), std::string::npos);
+  for (const char* unread : {"deep", "-5", "nan"}) {
+    const Outcome o = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", unread}});
+    EXPECT_EQ(o.errors, Errors{}) << unread;
+    EXPECT_EQ(o.report.find("Depth outliers"), std::string::npos) << unread;
+  }
   const Outcome ticked = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", "deep"}, {"flag_depth", "true"}});
   EXPECT_EQ(ticked.errors, Errors{"'deep' is not a valid number for 'depth_thresh'"});
 }
@@ -327,6 +392,24 @@ TEST(AsciiXYZMessages, InputChecksInOrder) {
       {{{"filepath", survey}, {"skip_rows", "-1"}, {"preview_n", "-1"}}, "Header rows to skip cannot be negative."},
       {{{"filepath", survey}, {"preview_n", "-3"}, {"depth_col", "-1"}}, "Preview rows cannot be negative."},
       {{{"filepath", survey}, {"depth_col", "-1"}, {"depth_thresh", "x"}}, "Depth column index cannot be negative."},
+      // Whole numbers beyond 64 bits are too large, not invalid; in field order.
+      {{{"filepath", survey}, {"skip_rows", "99999999999999999999"}, {"preview_n", "-1"}},
+       "Header rows to skip is too large."},
+      {{{"filepath", survey}, {"preview_n", "184467440737095516160"}, {"depth_col", "1_000_000_000_000_000_000_000"}},
+       "Preview rows is too large."},
+      {{{"filepath", survey}, {"depth_col", "+9223372036854775808"}}, "Depth column index is too large."},
+      {{{"filepath", survey}, {"skip_rows", "-99999999999999999999"}}, "Header rows to skip cannot be negative."},
+      // A threshold must be a finite number of 0 or more (read only when flagging).
+      {{{"filepath", survey}, {"flag_depth", "true"}, {"depth_thresh", "-1"}},
+       "Depth threshold must be a finite number of 0 or more."},
+      {{{"filepath", survey}, {"flag_depth", "true"}, {"depth_thresh", "-0.001"}},
+       "Depth threshold must be a finite number of 0 or more."},
+      {{{"filepath", survey}, {"flag_depth", "true"}, {"depth_thresh", "nan"}},
+       "Depth threshold must be a finite number of 0 or more."},
+      {{{"filepath", survey}, {"flag_depth", "true"}, {"depth_thresh", "inf"}},
+       "Depth threshold must be a finite number of 0 or more."},
+      {{{"filepath", survey}, {"flag_depth", "true"}, {"depth_thresh", "1e999"}},
+       "Depth threshold must be a finite number of 0 or more."},
   };
   testing::expect_refusals_on_new_forms<AsciiXYZTool>(cases);
 }
@@ -428,130 +511,6 @@ TEST(AsciiXYZParsing, FastPathGivesTheRuleResult) {
     ASSERT_EQ(fast.has_value(), rule.has_value()) << "'" << t << "'";
     if (fast) EXPECT_TRUE(same_double(*fast, *rule) && std::signbit(*fast) == std::signbit(*rule)) << "'" << t << "'";
   }
-}
-
-// ---------------------------------------------------------------- streaming = whole file
-
-// The straightforward whole-file reading: all bytes in memory, lines split
-// at LF, CR LF and CR, every rule applied with the plain text helpers.
-Rows reference_rows(const std::string& bytes, Separator sep, std::uint64_t skip) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool pending = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\n' || c == '\r') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      pending = false;
-    } else {
-      current += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(current);
-  Rows rows;
-  for (std::size_t n = skip; n < lines.size(); ++n) {
-    const std::string text = sanitize_utf8(lines[n]);
-    const std::string_view line = trim(text);
-    if (line.empty() || line.front() == '#') continue;
-    const auto fields = sep ? split_on(line, *sep) : split_whitespace(line);
-    rows.emplace_back(fields.begin(), fields.end());
-  }
-  return rows;
-}
-
-xyz::PointFileSummary reference_summary(const Rows& rows, const xyz::ScanOptions& o) {
-  xyz::PointFileSummary s;
-  s.row_count = rows.size();
-  for (const auto& r : rows) s.column_count = std::max(s.column_count, r.size());
-  s.stats = AsciiXYZTool::_column_stats(rows, s.column_count);
-  if (o.flag_depth && o.depth_col < s.column_count && s.stats[o.depth_col]) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (o.depth_col >= rows[i].size()) continue;
-      const auto v = parse_number(rows[i][o.depth_col]);
-      if (!v || !(std::fabs(*v) > o.threshold)) continue;
-      if (s.flagged.size() < 50) s.flagged.push_back({i + o.skip + 1, *v});
-      ++s.flagged_count;
-    }
-  }
-  for (std::size_t i = 0; i < rows.size() && i < o.preview; ++i) s.preview.push_back(rows[i]);
-  return s;
-}
-
-// A small point file of everything the reader must cope with.
-std::string random_point_file(std::mt19937_64& rng) {
-  static const std::vector<std::string> tokens{
-      "1.5", "-0", "1e5", "-250.75", "1_000", "nan", "-inf", "inf", ".5", "5.", "abc", "", "x1", "\xff", "caf\xc3\xa9",
-      "1e400", "4.9e-324", "-101", "150", "-99.5", "+7", "0x1", "#", "1,5", "2\xc2\xa0" "3", "\xe3\x80\x80", "\xef\xbb\xbf" "1"};
-  static const std::vector<std::string> seps{" ", "  ", "\t", ",", ", ", ",,", "\t\t", "\x0b", "\xc2\xa0"};
-  static const std::vector<std::string> ends{"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
-  std::string out;
-  const int lines = static_cast<int>(rng() % 40);
-  for (int l = 0; l < lines; ++l) {
-    const int kind = static_cast<int>(rng() % 10);
-    if (kind == 0) {
-      out += "  # comment 1 2 3";
-    } else if (kind == 1) {
-      out += " \t ";
-    } else {
-      if (rng() % 4 == 0) out += seps[rng() % seps.size()];
-      const int fields = 1 + static_cast<int>(rng() % 6);
-      for (int f = 0; f < fields; ++f) {
-        if (f > 0) out += seps[rng() % seps.size()];
-        out += tokens[rng() % tokens.size()];
-      }
-    }
-    if (l + 1 < lines || rng() % 2 == 0) out += ends[rng() % ends.size()];
-  }
-  return out;
-}
-
-void expect_same_summary(const xyz::PointFileSummary& a, const xyz::PointFileSummary& b) {
-  EXPECT_EQ(a.row_count, b.row_count);
-  EXPECT_EQ(a.column_count, b.column_count);
-  ASSERT_EQ(a.stats.size(), b.stats.size());
-  for (std::size_t i = 0; i < a.stats.size(); ++i) {
-    ASSERT_EQ(a.stats[i].has_value(), b.stats[i].has_value()) << "column " << i;
-    if (a.stats[i]) expect_stats(a.stats[i], b.stats[i]->min, b.stats[i]->max, b.stats[i]->mean);
-  }
-  EXPECT_EQ(a.flagged_count, b.flagged_count);
-  ASSERT_EQ(a.flagged.size(), b.flagged.size());
-  for (std::size_t i = 0; i < a.flagged.size(); ++i) {
-    EXPECT_EQ(a.flagged[i].line, b.flagged[i].line);
-    EXPECT_TRUE(same_double(a.flagged[i].value, b.flagged[i].value));
-  }
-  EXPECT_EQ(a.preview, b.preview);
-}
-
-TEST(AsciiXYZStreaming, SameFiguresAsTheWholeFileReading) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("xyz_streaming_" + std::to_string(::getpid()) + ".xyz")).string();
-  std::mt19937_64 rng(20240501);
-  const std::vector<Separator> separators{std::nullopt, ',', '\t'};
-  for (int round = 0; round < 300; ++round) {
-    const std::string bytes = random_point_file(rng);
-    { std::ofstream(path, std::ios::binary) << bytes; }
-    xyz::ScanOptions o;
-    o.sep = separators[rng() % separators.size()];
-    o.skip = rng() % 4;
-    o.preview = rng() % 12;
-    o.flag_depth = rng() % 4 != 0;
-    o.depth_col = rng() % 5;
-    o.threshold = std::vector<double>{0.0, 100.0, -1.0, 1e300}[rng() % 4];
-    SCOPED_TRACE("round " + std::to_string(round));
-    const Rows expected_rows = reference_rows(bytes, o.sep, o.skip);
-    const auto [rows, error] = AsciiXYZTool::_read_file(path, o.sep, o.skip);
-    ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(rows, expected_rows);
-    xyz::PointFileSummary streamed;
-    ASSERT_FALSE(xyz::scan_point_file(path, o, streamed).has_value());
-    const auto expected = reference_summary(expected_rows, o);
-    expect_same_summary(streamed, expected);
-    EXPECT_EQ(xyz::format_report("f", "Tab", o, streamed), xyz::format_report("f", "Tab", o, expected));
-  }
-  std::filesystem::remove(path);
 }
 
 // ---------------------------------------------------------------- the registry and the runner

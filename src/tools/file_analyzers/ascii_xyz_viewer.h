@@ -1,20 +1,28 @@
-// ASCII XYZ Viewer: statistics, depth outliers and a preview of plain-text
-// point files (one point per line, fields split by white space, commas or tabs).
+// ASCII XYZ Viewer: statistics, depth outliers, a preview and a depth map of
+// plain-text point files (one point per line, fields split by white space,
+// commas, semicolons or tabs).
 //
 // The tool reads the file in one streaming pass (scan_point_file) that keeps
-// only the preview rows, the running statistics of each column and the
-// flagged rows, so memory stays flat whatever the file size. The whole-file
-// reading (_read_file, _column_stats) gives the same figures and serves
-// callers that want the rows themselves.
+// only the preview rows, the running statistics of each column, the flagged
+// rows and the bins of the depth map and histogram, so memory stays bounded
+// whatever the file holds. A large file is split at line ends into parts
+// read in parallel and merged into exactly the figures of one serial pass.
+// The whole-file reading (_read_file, _column_stats) gives the same figures
+// and serves callers that want the rows themselves.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "ascii_xyz_viewer/exact_sum.h"
 #include "base_tool.h"
 #include "core/job.h"
 
@@ -23,6 +31,11 @@ namespace corvalen::xyz {
 // Data rows as field texts, in file order.
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
+
+// Lines longer than this are refused: no point file has them.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;  // 16 MiB
+// Rows with more fields than this are refused.
+inline constexpr std::size_t kMaxColumns = 1024;
 
 // Minimum, maximum and mean of a column's numbers.
 struct ColumnStats {
@@ -34,75 +47,143 @@ struct ColumnStats {
 // Running statistics of one column, fed in row order. The minimum and the
 // maximum are replaced only by a strictly smaller (larger) later value, so a
 // not-a-number that comes first stays and later ones are passed over. The
-// mean's sum is Neumaier-compensated; the compensation is left out when it is
-// not finite, so a column holding an infinity has an infinite mean rather
-// than a not-a-number one.
+// sum is exact (ExactSum), so parts of a column merge into the very mean of
+// one pass; a column holding an infinity has an infinite mean.
 class ColumnAccumulator {
  public:
-  void add(double value);
+  void add(double value) {
+    if (count_ == 0) first_ = value;
+    ++count_;
+    if (value < min_) min_ = value;
+    if (value > max_) max_ = value;
+    sum_.add(value);
+  }
+  // Adds the numbers of the same column of a later part of the file.
+  void merge(const ColumnAccumulator& later);
   // nullopt when the column has no numbers.
   std::optional<ColumnStats> result() const;
 
  private:
   std::uint64_t count_ = 0;
-  double min_ = 0.0;
-  double max_ = 0.0;
-  double sum_ = 0.0;
-  double compensation_ = 0.0;
+  double first_ = 0.0;
+  // Over the numbers other than not-a-number.
+  double min_ = std::numeric_limits<double>::infinity();
+  double max_ = -std::numeric_limits<double>::infinity();
+  ExactSum sum_;
 };
 
-// A field as a number by the number-parsing rule (parse_number), with a fast
-// path for plain ASCII decimals that gives exactly the same doubles.
-std::optional<double> parse_field(std::string_view field);
+// A field as a number by the number-parsing rule (parse_number), with fast
+// paths that give exactly the same doubles. With decimal_comma a comma is
+// read as the decimal point (every "," as "." before the rule applies).
+std::optional<double> parse_field(std::string_view field, bool decimal_comma = false);
 
-// How data lines split into fields: at every `sep` (',' or '\t'; empty
-// fields count) or, when absent, at runs of white space.
+// How data lines split into fields: at every `sep` (',', ';' or '\t'; empty
+// fields count) or, when absent, at runs of white space. With ';' fields
+// take a decimal comma.
 using Separator = std::optional<char>;
+
+// The name of a separator in the report: "Comma", "Semicolon", "Tab" or "Whitespace".
+std::string separator_name(Separator sep);
 
 // Splits one raw line of the file. Returns false when the line is not a data
 // row (blank after trimming, or a comment beginning with "#"); otherwise fills
 // fields with views into the line or, when the line is not valid UTF-8, into
-// `decoded` (the line with undecodable bytes replaced by U+FFFD).
+// `decoded` (the line with undecodable bytes replaced by U+FFFD). Trimming
+// keeps the tab of a tab-separated line: "\t5\t6" has three fields.
 bool split_data_line(std::string_view raw, Separator sep, std::string& decoded,
                      std::vector<std::string_view>& fields);
 
 // What one run asks of the file.
 struct ScanOptions {
   Separator sep;
+  bool auto_detect = false;    // choose sep from the first data lines instead
   std::uint64_t skip = 0;      // header lines dropped before anything else
   std::uint64_t preview = 20;  // data rows kept for the preview
   bool flag_depth = false;
   std::uint64_t depth_col = 2;
   double threshold = 100.0;
+  bool picture = false;  // bin the depth map and the depth histogram
+
+  // Parallel reading: at most `threads` workers (0: as many as the machine
+  // has cores, at most kMaxThreads), each given at least min_part_bytes.
+  static constexpr unsigned kMaxThreads = 2;
+  unsigned threads = 0;
+  std::uint64_t min_part_bytes = std::uint64_t{8} << 20;
 };
 
 struct FlaggedRow {
-  std::uint64_t line = 0;  // data-row number + header lines + 1
+  std::uint64_t line = 0;  // the line's number in the file, from 1
   double value = 0.0;
+  bool placed = false;  // the row has finite numbers in columns 0 and 1
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The depth map and histogram: the picture's figures.
+struct DepthMap {
+  int level = 0;  // cells are 2^level wide
+  std::int64_t i0 = 0;  // lattice index of the first column and row
+  std::int64_t j0 = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<float> mean;             // width x height, rows from j0 up; NaN: no points
+  std::vector<std::uint32_t> count;    // likewise
+  double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;  // the binned points' extent
+  std::uint64_t points = 0;
+  // The histogram of every finite number of the depth column.
+  double value_min = 0.0, value_max = 0.0;
+  std::uint64_t values = 0;
+  std::array<std::uint64_t, 64> bins{};
 };
 
 // The report's figures.
 struct PointFileSummary {
   static constexpr std::size_t kListedFlags = 50;
+  // Field text the preview keeps at most (each field counts its bytes + 32).
+  static constexpr std::size_t kPreviewBudget = std::size_t{1} << 20;
 
+  Separator sep;  // the separator used (the detected one with auto_detect)
   std::uint64_t row_count = 0;
   std::size_t column_count = 0;
   std::vector<std::optional<ColumnStats>> stats;  // one per column
   std::uint64_t flagged_count = 0;
   std::vector<FlaggedRow> flagged;  // the first kListedFlags, in file order
   Rows preview;                     // the first `preview` data rows
+  std::uint64_t preview_left_out = 0;  // preview rows beyond the budget
+  // Column names from the last header line, when it has one per column.
+  std::vector<std::string> names;
+  // With options.picture, when columns 0, 1 and depth_col have numbers.
+  std::shared_ptr<const DepthMap> map;
 };
 
-// Reads the file once, keeping only what the report needs. Returns the
-// system's message when the file cannot be opened or read. With a job,
-// progress is the bytes read, and a stop request ends the reading with
-// Cancelled.
+// Reads the file once, keeping only what the report and the picture need.
+// Returns the system's message when the file cannot be opened or read, or a
+// message naming the line when a line is longer than 16 MiB or has more than
+// 1,024 fields. With a job, progress is the bytes read, and a stop request
+// ends the reading with Cancelled.
 std::optional<std::string> scan_point_file(const std::string& path, const ScanOptions& options,
                                            PointFileSummary& summary, JobControl* job = nullptr);
 
-// The report lines joined by line feeds. `delimiter` is the drop-down text.
+// The report lines joined by line feeds. `delimiter` is the drop-down text;
+// with options.auto_detect the detected separator's name follows it.
 std::string format_report(const std::string& file_name, const std::string& delimiter,
                           const ScanOptions& options, const PointFileSummary& summary);
+
+// Why a summary has no depth map ("No depth map: column 1 is not numeric.");
+// empty when it has one or when no picture was asked for.
+std::string map_notice(const ScanOptions& options, const PointFileSummary& summary);
+
+// Everything a run shows for one file.
+struct PointFileAnalysis {
+  PointFileSummary summary;
+  std::string report;
+  std::string notice;  // map_notice, or empty
+};
+
+// Scans the file and formats the report: the whole work of one run, free of
+// widgets. A file that cannot be read throws ValueError with the message.
+PointFileAnalysis analyze_point_file(const std::string& path, const std::string& delimiter,
+                                     const ScanOptions& options, JobControl* job = nullptr);
 
 }  // namespace corvalen::xyz
 
@@ -120,12 +201,21 @@ class AsciiXYZTool : public BaseTool {
   void build_ui() override;
   void run() override;
 
-  // The whole file's data rows; on an open or read failure no rows and the
-  // system's message.
+  // The whole file's data rows (a byte-order mark skipped); on a failure no
+  // rows and the message (the system's, or that of a line too long or too
+  // wide).
   static std::pair<xyz::Rows, std::optional<std::string>> _read_file(const std::string& filepath,
                                                                      xyz::Separator sep, std::uint64_t skip);
-  // Statistics of columns 0 to n_cols - 1; nullopt for a column without numbers.
-  static std::vector<std::optional<xyz::ColumnStats>> _column_stats(const xyz::Rows& rows, std::size_t n_cols);
+  // Statistics of columns 0 to n_cols - 1; nullopt for a column without
+  // numbers. With decimal_comma, fields take a decimal comma.
+  static std::vector<std::optional<xyz::ColumnStats>> _column_stats(const xyz::Rows& rows, std::size_t n_cols,
+                                                                    bool decimal_comma = false);
+
+  // The panel above the report holding the depth map (or its notice).
+  QWidget* picture_area() const { return _picture_area; }
+
+ private:
+  QWidget* _picture_area = nullptr;
 };
 
 }  // namespace corvalen

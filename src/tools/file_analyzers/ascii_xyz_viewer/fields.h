@@ -1,0 +1,49 @@
+// Field splitting and number reading shared by the streaming pass, the
+// delimiter detection and the whole-file reading.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ascii_xyz_viewer.h"
+
+namespace corvalen::xyz {
+
+// ASCII bytes counted as white space by trimming and splitting.
+constexpr bool is_ascii_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); }
+
+bool is_ascii(std::string_view s);
+
+// Trims white space (Unicode white space included) from both ends, but
+// never the byte `keep` (the tab of a tab-separated line; 0 for none). Works
+// on raw bytes: undecodable bytes are never white space.
+std::string_view trim_keeping(std::string_view raw, char keep);
+
+// Splits a raw line as split_data_line does, without decoding it: the fields
+// are views into raw. Undecodable bytes never split, so each field decoded
+// alone equals the field of the decoded line. Stops after max_fields fields:
+// a line of millions of fields is refused after its first 1,025.
+bool split_raw(std::string_view raw, Separator sep, std::vector<std::string_view>& fields,
+               std::size_t max_fields = kMaxColumns + 1);
+
+// The number-parsing rule in full, without the fast paths, in memory
+// bounded whatever the length of the text: the same result as parse_number
+// (of the text with every comma read as a point, with decimal_comma).
+std::optional<double> parse_by_rule(std::string_view text, bool decimal_comma);
+
+// Powers of ten that doubles hold exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// m * 10^e when both are exact in a double (m <= 2^53, |e| <= 22): one
+// correctly rounded operation, as the rule's parse gives. nullopt otherwise.
+inline std::optional<double> exact_decimal(std::uint64_t m, int e) {
+  if (m > (std::uint64_t{1} << 53) || e < -22 || e > 22) return std::nullopt;
+  const auto v = static_cast<double>(m);
+  return e < 0 ? v / kExactPowersOfTen[-e] : v * kExactPowersOfTen[e];
+}
+
+}  // namespace corvalen::xyz

@@ -1,0 +1,285 @@
+#include "ascii_xyz_viewer/lattice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace corvalen::xyz {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The index span a lattice needs at `level` to hold [lo, hi].
+std::int64_t span_at(double lo, double hi, int level) {
+  const double inverse = std::ldexp(1.0, -level);
+  return lattice_index(hi, inverse) - lattice_index(lo, inverse);
+}
+
+// The smallest level from `level` up at which indexes [lo, hi] (given at
+// `from`) and index `extra` (a function of the level) fit in `side` cells.
+template <class IndexAt>
+int level_to_hold(int from, std::int64_t lo, std::int64_t hi, bool have, IndexAt extra_at, int side) {
+  for (int level = from;; ++level) {
+    const int d = level - from;
+    const std::int64_t e = extra_at(level);
+    const std::int64_t a = have ? std::min(d < 63 ? lo >> d : (lo < 0 ? -1 : 0), e) : e;
+    const std::int64_t b = have ? std::max(d < 63 ? hi >> d : (hi < 0 ? -1 : 0), e) : e;
+    if (b - a < side) return level;
+  }
+}
+
+std::int64_t shifted(std::int64_t i, int d) { return d < 63 ? i >> d : (i < 0 ? -1 : 0); }
+
+}  // namespace
+
+int level_for_magnitude(double v) {
+  if (v == 0.0 || !std::isfinite(v)) return kLowestLevel;
+  return std::max(kLowestLevel, std::ilogb(v) - 61);
+}
+
+// ---------------------------------------------------------------- DepthGrid
+
+DepthGrid::DepthGrid() : x_min_(kInf), x_max_(-kInf), y_min_(kInf), y_max_(-kInf) {}
+
+DepthGrid::DepthGrid(int level) : DepthGrid() { set_level(level); }
+
+DepthGrid::~DepthGrid() = default;
+DepthGrid::DepthGrid(DepthGrid&&) noexcept = default;
+DepthGrid& DepthGrid::operator=(DepthGrid&&) noexcept = default;
+
+void DepthGrid::set_level(int level) {
+  level_ = level;
+  inverse_width_ = std::ldexp(1.0, -level);
+  level_set_ = true;
+  if (tiles_.empty()) tiles_.resize(kTilesPerSide * kTilesPerSide);
+}
+
+int DepthGrid::level_for(double x_min, double x_max, double y_min, double y_max) {
+  int level = std::max({kLowestLevel, level_for_magnitude(x_min), level_for_magnitude(x_max),
+                        level_for_magnitude(y_min), level_for_magnitude(y_max)});
+  while (span_at(x_min, x_max, level) >= kSide || span_at(y_min, y_max, level) >= kSide) ++level;
+  return level;
+}
+
+void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
+  const int needed = std::max(level_for_magnitude(x), level_for_magnitude(y));
+  if (!level_set_) {
+    set_level(needed);
+  } else if (needed > level_) {
+    raise_to(needed);
+  }
+  const bool have = points_ > 0;
+  const int from = level_;
+  const int li = level_to_hold(from, i_min_, i_max_, have,
+                               [x](int level) { return lattice_index(x, std::ldexp(1.0, -level)); }, kSide);
+  const int lj = level_to_hold(from, j_min_, j_max_, have,
+                               [y](int level) { return lattice_index(y, std::ldexp(1.0, -level)); }, kSide);
+  const int level = std::max(li, lj);
+  if (level > level_) raise_to(level);
+  const std::int64_t i = lattice_index(x, inverse_width_);
+  const std::int64_t j = lattice_index(y, inverse_width_);
+  if (points_ == 0) {
+    i_min_ = i_max_ = i;
+    j_min_ = j_max_ = j;
+  } else {
+    i_min_ = std::min(i_min_, i);
+    i_max_ = std::max(i_max_, i);
+    j_min_ = std::min(j_min_, j);
+    j_max_ = std::max(j_max_, j);
+  }
+  add_at(i, j, depth);
+  track(x, y);
+}
+
+void DepthGrid::add_cell(const Cell& cell) {
+  const auto si = static_cast<std::uint32_t>(cell.i) & (kSide - 1);
+  const auto sj = static_cast<std::uint32_t>(cell.j) & (kSide - 1);
+  auto& tile = tiles_[(sj / kTile) * kTilesPerSide + si / kTile];
+  if (!tile) tile = std::make_unique<Tile>();
+  const std::uint32_t c = (sj % kTile) * kTile + si % kTile;
+  const std::uint64_t sum = tile->sum_low[c] + cell.sum_low;
+  tile->sum_high[c] += static_cast<std::int32_t>(cell.sum_high + (sum < cell.sum_low ? 1 : 0));
+  tile->sum_low[c] = sum;
+  tile->count[c] += cell.count;
+}
+
+std::vector<DepthGrid::Cell> DepthGrid::cells() const {
+  std::vector<Cell> out;
+  for_each_cell([&out](const Cell& c) { out.push_back(c); });
+  std::sort(out.begin(), out.end(), [](const Cell& a, const Cell& b) { return a.j != b.j ? a.j < b.j : a.i < b.i; });
+  return out;
+}
+
+void DepthGrid::raise_to(int level) {
+  if (level <= level_) return;
+  const int d = level - level_;
+  if (points_ == 0) {
+    set_level(level);
+    return;
+  }
+  // Re-bin tile by tile into a new table, each old tile freed once done:
+  // no list of all cells is made.
+  std::vector<std::unique_ptr<Tile>> old(tiles_.size());
+  old.swap(tiles_);
+  const std::int64_t old_i_min = i_min_;
+  const std::int64_t old_j_min = j_min_;
+  i_min_ = shifted(i_min_, d);
+  i_max_ = shifted(i_max_, d);
+  j_min_ = shifted(j_min_, d);
+  j_max_ = shifted(j_max_, d);
+  set_level(level);
+  auto rebin = [this, d](Cell c) {
+    c.i = shifted(c.i, d);
+    c.j = shifted(c.j, d);
+    add_cell(c);
+  };
+  for (int t = 0; t < kTilesPerSide * kTilesPerSide; ++t) {
+    if (!old[t]) continue;
+    for_each_cell_of(*old[t], t, old_i_min, old_j_min, rebin);
+    old[t].reset();
+  }
+}
+
+void DepthGrid::merge(DepthGrid& other) {
+  if (other.points_ == 0) return;
+  if (points_ == 0) {
+    *this = std::move(other);
+    other = DepthGrid();
+    return;
+  }
+  // The lowest common level at which both fit in one span.
+  int level = std::max(level_, other.level_);
+  while (true) {
+    const int a = level - level_;
+    const int b = level - other.level_;
+    const std::int64_t i0 = std::min(shifted(i_min_, a), shifted(other.i_min_, b));
+    const std::int64_t i1 = std::max(shifted(i_max_, a), shifted(other.i_max_, b));
+    const std::int64_t j0 = std::min(shifted(j_min_, a), shifted(other.j_min_, b));
+    const std::int64_t j1 = std::max(shifted(j_max_, a), shifted(other.j_max_, b));
+    if (i1 - i0 < kSide && j1 - j0 < kSide) break;
+    ++level;
+  }
+  raise_to(level);
+  other.raise_to(level);
+  i_min_ = std::min(i_min_, other.i_min_);
+  i_max_ = std::max(i_max_, other.i_max_);
+  j_min_ = std::min(j_min_, other.j_min_);
+  j_max_ = std::max(j_max_, other.j_max_);
+  other.for_each_cell([this](const Cell& c) { add_cell(c); });
+  points_ += other.points_;
+  track(other.x_min_, other.y_min_);
+  track(other.x_max_, other.y_max_);
+  other = DepthGrid();
+}
+
+// ---------------------------------------------------------------- FineHistogram
+
+FineHistogram::FineHistogram() : min_(kInf), max_(-kInf) {}
+
+FineHistogram::FineHistogram(int level) : FineHistogram() { set_level(level); }
+
+void FineHistogram::set_level(int level) {
+  level_ = level;
+  inverse_width_ = std::ldexp(1.0, -level);
+  level_set_ = true;
+  if (counts_.empty()) counts_.assign(kSide, 0);
+}
+
+int FineHistogram::level_for(double min, double max) {
+  int level = std::max({kLowestLevel, level_for_magnitude(min), level_for_magnitude(max)});
+  while (span_at(min, max, level) >= kSide) ++level;
+  return level;
+}
+
+void FineHistogram::add_slow(double v) {
+  const int needed = level_for_magnitude(v);
+  if (!level_set_) {
+    set_level(needed);
+  } else if (needed > level_) {
+    raise_to(needed);
+  }
+  const int level = level_to_hold(level_, i_min_, i_max_, total_ > 0,
+                                  [v](int l) { return lattice_index(v, std::ldexp(1.0, -l)); }, kSide);
+  if (level > level_) raise_to(level);
+  const std::int64_t i = lattice_index(v, inverse_width_);
+  if (total_ == 0) {
+    i_min_ = i_max_ = i;
+  } else {
+    i_min_ = std::min(i_min_, i);
+    i_max_ = std::max(i_max_, i);
+  }
+  ++counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+  if (v < min_) min_ = v;
+  if (v > max_) max_ = v;
+  ++total_;
+}
+
+std::vector<std::pair<std::int64_t, std::uint64_t>> FineHistogram::bins() const {
+  std::vector<std::pair<std::int64_t, std::uint64_t>> out;
+  if (total_ == 0) return out;
+  for (std::int64_t i = i_min_; i <= i_max_; ++i) {
+    const std::uint64_t c = counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+    if (c != 0) out.emplace_back(i, c);
+  }
+  return out;
+}
+
+void FineHistogram::raise_to(int level) {
+  if (level <= level_) return;
+  const int d = level - level_;
+  if (total_ == 0) {
+    set_level(level);
+    return;
+  }
+  const auto old = bins();
+  std::fill(counts_.begin(), counts_.end(), 0);
+  i_min_ = shifted(i_min_, d);
+  i_max_ = shifted(i_max_, d);
+  set_level(level);
+  for (const auto& [i, c] : old) counts_[static_cast<std::uint32_t>(shifted(i, d)) & (kSide - 1)] += c;
+}
+
+void FineHistogram::merge(FineHistogram& other) {
+  if (other.total_ == 0) return;
+  if (total_ == 0) {
+    *this = std::move(other);
+    other = FineHistogram();
+    return;
+  }
+  int level = std::max(level_, other.level_);
+  while (true) {
+    const std::int64_t lo = std::min(shifted(i_min_, level - level_), shifted(other.i_min_, level - other.level_));
+    const std::int64_t hi = std::max(shifted(i_max_, level - level_), shifted(other.i_max_, level - other.level_));
+    if (hi - lo < kSide) break;
+    ++level;
+  }
+  raise_to(level);
+  other.raise_to(level);
+  for (const auto& [i, c] : other.bins()) counts_[static_cast<std::uint32_t>(i) & (kSide - 1)] += c;
+  i_min_ = std::min(i_min_, other.i_min_);
+  i_max_ = std::max(i_max_, other.i_max_);
+  if (other.min_ < min_) min_ = other.min_;
+  if (other.max_ > max_) max_ = other.max_;
+  total_ += other.total_;
+  other = FineHistogram();
+}
+
+std::array<std::uint64_t, 64> FineHistogram::coarse() const {
+  std::array<std::uint64_t, 64> out{};
+  if (total_ == 0) return out;
+  // Halves keep the range finite for values near the double limits.
+  const double half_range = max_ * 0.5 - min_ * 0.5;
+  if (!(half_range > 0.0)) {
+    out[0] = total_;
+    return out;
+  }
+  for (const auto& [i, c] : bins()) {
+    const double centre = std::ldexp(static_cast<double>(i) + 0.5, level_);
+    const double at = std::floor((centre * 0.5 - min_ * 0.5) / half_range * 64.0);
+    const int b = at < 0.0 ? 0 : at > 63.0 ? 63 : static_cast<int>(at);
+    out[b] += c;
+  }
+  return out;
+}
+
+}  // namespace corvalen::xyz

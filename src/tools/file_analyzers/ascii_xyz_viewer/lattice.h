@@ -1,0 +1,240 @@
+// The bins behind the depth map and the depth histogram, filled during the
+// one streaming pass over a point file with bounded memory.
+//
+// Both bin on a lattice fixed in data space: at level k a cell is 2^k wide
+// and holds the values v with floor(v / 2^k) equal to its index. A lattice
+// keeps at most a fixed number of cells per axis; when a value falls outside
+// that span the level rises (cells merge 2 by 2 per axis) just as far as
+// needed. The level reached is therefore the smallest one that holds all
+// values seen, whatever their order, and parts of a file binned apart merge
+// into exactly the cells of one pass over the whole file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace corvalen::xyz {
+
+// The lowest level used (cells of 2^-60): points that all coincide end here.
+inline constexpr int kLowestLevel = -60;
+
+// The lattice index of v at the level whose cell width is 1 / inverse_width.
+// v * inverse_width must stay below 2^62 in magnitude.
+inline std::int64_t lattice_index(double v, double inverse_width) {
+  const double s = v * inverse_width;
+  auto i = static_cast<std::int64_t>(s);
+  // Truncation rounds toward zero; floor needs one less below zero (also
+  // when a tiny negative value scaled to -0).
+  if (s < static_cast<double>(i) || (v < 0.0 && s == 0.0)) --i;
+  return i;
+}
+
+// The lowest level at which every index of values up to |v| stays below
+// 2^62 in magnitude (never below kLowestLevel).
+int level_for_magnitude(double v);
+
+// Mean depth per cell of a plane, at most kSide x kSide cells. Depths come
+// in as fixed-point integers (one scale for the whole file), summed in 96
+// bits so that no order of addition can change a cell.
+class DepthGrid {
+ public:
+  static constexpr int kSide = 1024;
+
+  struct Cell {
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    std::uint32_t count = 0;
+    std::int64_t sum_high = 0;  // the sum is sum_high * 2^64 + sum_low
+    std::uint64_t sum_low = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+
+  DepthGrid();
+  // A grid that starts at a given level (tests: a grid built for known bounds).
+  explicit DepthGrid(int level);
+  ~DepthGrid();
+  DepthGrid(DepthGrid&&) noexcept;
+  DepthGrid& operator=(DepthGrid&&) noexcept;
+
+  // Bins a point with finite coordinates.
+  void add(double x, double y, std::int64_t depth) {
+    if (level_set_) {
+      const double sx = x * inverse_width_;
+      const double sy = y * inverse_width_;
+      if (sx > -kLimit && sx < kLimit && sy > -kLimit && sy < kLimit) {
+        const std::int64_t i = lattice_index(x, inverse_width_);
+        const std::int64_t j = lattice_index(y, inverse_width_);
+        if (i >= i_min_ && i <= i_max_ && j >= j_min_ && j <= j_max_) {
+          add_at(i, j, depth);
+          track(x, y);
+          return;
+        }
+      }
+    }
+    add_slow(x, y, depth);
+  }
+
+  // Adds the cells of a grid of a later part of the file.
+  void merge(DepthGrid& other);
+
+  // The level a grid reaches for points spanning these bounds.
+  static int level_for(double x_min, double x_max, double y_min, double y_max);
+
+  bool empty() const { return points_ == 0; }
+  int level() const { return level_; }
+  std::uint64_t points() const { return points_; }
+  // Occupied lattice indexes (valid when not empty).
+  std::int64_t i_min() const { return i_min_; }
+  std::int64_t i_max() const { return i_max_; }
+  std::int64_t j_min() const { return j_min_; }
+  std::int64_t j_max() const { return j_max_; }
+  // The binned points' extent.
+  double x_min() const { return x_min_; }
+  double x_max() const { return x_max_; }
+  double y_min() const { return y_min_; }
+  double y_max() const { return y_max_; }
+
+  // Every cell holding points, by row (j) then column (i).
+  std::vector<Cell> cells() const;
+
+  // Calls f(cell) for every cell holding points, in no particular order,
+  // without gathering them.
+  template <class F>
+  void for_each_cell(F&& f) const {
+    if (points_ == 0) return;
+    for (int t = 0; t < kTilesPerSide * kTilesPerSide; ++t) {
+      if (tiles_[t]) for_each_cell_of(*tiles_[t], t, i_min_, j_min_, f);
+    }
+  }
+
+ private:
+  static constexpr int kTile = 64;
+  static constexpr int kTilesPerSide = kSide / kTile;
+  static constexpr double kLimit = 4611686018427387904.0;  // 2^62
+  // Sums stay below 2^94 in magnitude (depths clamped to 2^62, counts below
+  // 2^32), so 32 high bits are enough.
+  struct Tile {
+    std::uint64_t sum_low[kTile * kTile] = {};
+    std::int32_t sum_high[kTile * kTile] = {};
+    std::uint32_t count[kTile * kTile] = {};
+  };
+
+  // The cells of tile t of a grid whose occupied indexes start at (i_min, j_min).
+  template <class F>
+  static void for_each_cell_of(const Tile& tile, int t, std::int64_t i_min, std::int64_t j_min, F& f) {
+    const auto base_i = static_cast<std::uint32_t>(i_min) & (kSide - 1);
+    const auto base_j = static_cast<std::uint32_t>(j_min) & (kSide - 1);
+    for (int c = 0; c < kTile * kTile; ++c) {
+      if (tile.count[c] == 0) continue;
+      const std::uint32_t si = (t % kTilesPerSide) * kTile + c % kTile;
+      const std::uint32_t sj = (t / kTilesPerSide) * kTile + c / kTile;
+      // The occupied span is under kSide, so a slot holds one lattice index.
+      Cell cell;
+      cell.i = i_min + static_cast<std::int64_t>((si - base_i) & (kSide - 1));
+      cell.j = j_min + static_cast<std::int64_t>((sj - base_j) & (kSide - 1));
+      cell.count = tile.count[c];
+      cell.sum_high = tile.sum_high[c];
+      cell.sum_low = tile.sum_low[c];
+      f(cell);
+    }
+  }
+
+  void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) {
+    const auto si = static_cast<std::uint32_t>(i) & (kSide - 1);
+    const auto sj = static_cast<std::uint32_t>(j) & (kSide - 1);
+    auto& tile = tiles_[(sj / kTile) * kTilesPerSide + si / kTile];
+    if (!tile) tile = std::make_unique<Tile>();
+    const std::uint32_t c = (sj % kTile) * kTile + si % kTile;
+    const auto low = static_cast<std::uint64_t>(depth);
+    const std::uint64_t sum = tile->sum_low[c] + low;
+    tile->sum_high[c] += (depth < 0 ? -1 : 0) + (sum < low ? 1 : 0);
+    tile->sum_low[c] = sum;
+    ++tile->count[c];
+    ++points_;
+  }
+  void add_cell(const Cell& cell);
+  void track(double x, double y) {
+    x += 0.0;  // -0 counts as 0, so the extent does not depend on order
+    y += 0.0;
+    if (x < x_min_) x_min_ = x;
+    if (x > x_max_) x_max_ = x;
+    if (y < y_min_) y_min_ = y;
+    if (y > y_max_) y_max_ = y;
+  }
+  void add_slow(double x, double y, std::int64_t depth);
+  void set_level(int level);
+  // Re-bins the cells at a higher level.
+  void raise_to(int level);
+
+  bool level_set_ = false;
+  int level_ = kLowestLevel;
+  double inverse_width_ = 1.0;
+  std::int64_t i_min_ = 0, i_max_ = -1, j_min_ = 0, j_max_ = -1;
+  double x_min_, x_max_, y_min_, y_max_;
+  std::uint64_t points_ = 0;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+};
+
+// Counts of values on a 1-D lattice of at most kSide bins, and the smallest
+// and largest value: the fine bins from which the histogram's 64 bins
+// between minimum and maximum are drawn.
+class FineHistogram {
+ public:
+  static constexpr int kSide = 65536;
+
+  FineHistogram();
+  explicit FineHistogram(int level);
+
+  // Counts a finite value.
+  void add(double v) {
+    v += 0.0;  // -0 counts as 0, so the extremes do not depend on order
+    if (level_set_) {
+      const double s = v * inverse_width_;
+      if (s > -kLimit && s < kLimit) {
+        const std::int64_t i = lattice_index(v, inverse_width_);
+        if (i >= i_min_ && i <= i_max_) {
+          ++counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+          if (v < min_) min_ = v;
+          if (v > max_) max_ = v;
+          ++total_;
+          return;
+        }
+      }
+    }
+    add_slow(v);
+  }
+  void merge(FineHistogram& other);
+  static int level_for(double min, double max);
+
+  bool empty() const { return total_ == 0; }
+  std::uint64_t total() const { return total_; }
+  double min() const { return min_; }
+  double max() const { return max_; }
+  int level() const { return level_; }
+
+  // (index, count) of every bin holding values, by index.
+  std::vector<std::pair<std::int64_t, std::uint64_t>> bins() const;
+  // The 64 bins between min() and max(): each fine bin counts where its
+  // centre falls. A fine bin is at most 1/512 of a final bin wide, unless
+  // the values differ only in their last few hundred units of precision.
+  std::array<std::uint64_t, 64> coarse() const;
+
+ private:
+  static constexpr double kLimit = 4611686018427387904.0;  // 2^62
+
+  void add_slow(double v);
+  void set_level(int level);
+  void raise_to(int level);
+
+  bool level_set_ = false;
+  int level_ = kLowestLevel;
+  double inverse_width_ = 1.0;
+  std::int64_t i_min_ = 0, i_max_ = -1;
+  double min_, max_;
+  std::uint64_t total_ = 0;
+  std::vector<std::uint64_t> counts_;
+};
+
+}  // namespace corvalen::xyz

@@ -1,0 +1,120 @@
+// The report of a point file, and the one-call analysis behind a run.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "ascii_xyz_viewer.h"
+#include "core/number_text.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/value_error.h"
+
+namespace corvalen::xyz {
+namespace {
+
+constexpr int kReportWidth = 54;
+constexpr const char* kDouble = "\u2550";  // ═
+constexpr const char* kLight = "\u2500";   // ─
+
+std::string stat_text(double value) { return rjust(fixed(value, 4), 12); }
+
+std::string preview_line(const Row& row) {
+  std::string line;
+  for (const auto& field : row) line += "  " + rjust(field, 14);
+  return line;
+}
+
+std::string column_label(const PointFileSummary& summary, std::size_t i) {
+  std::string label = fmt::format("Col {}", i);
+  if (i < summary.names.size() && !summary.names[i].empty()) label += " (" + summary.names[i] + ")";
+  return label;
+}
+
+}  // namespace
+
+std::string format_report(const std::string& file_name, const std::string& delimiter,
+                          const ScanOptions& options, const PointFileSummary& summary) {
+  const std::string rule = repeat(kDouble, kReportWidth);
+  const std::string delimiter_text =
+      options.auto_detect ? delimiter + " (" + separator_name(summary.sep) + ")" : delimiter;
+  std::vector<std::string> lines{
+      rule,
+      "  FILE : " + file_name,
+      rule,
+      "  Rows      : " + commas(static_cast<std::int64_t>(summary.row_count)),
+      fmt::format("  Columns   : {}", summary.column_count),
+      "  Delimiter : " + delimiter_text,
+      fmt::format("  Header rows skipped: {}", options.skip),
+      "",
+      "  \u2500\u2500 Column statistics " + repeat(kLight, 30),
+  };
+  // Named columns have labels of different widths: pad them so the figures line up.
+  std::size_t label_width = 0;
+  if (!summary.names.empty()) {
+    for (std::size_t i = 0; i < summary.stats.size(); ++i) label_width = std::max(label_width, text_width(column_label(summary, i)));
+  }
+  for (std::size_t i = 0; i < summary.stats.size(); ++i) {
+    const std::string label = ljust(column_label(summary, i), label_width);
+    if (const auto& s = summary.stats[i]) {
+      lines.push_back(fmt::format("  {}  min={}  max={}  mean={}", label, stat_text(s->min), stat_text(s->max),
+                                  stat_text(s->mean)));
+    } else {
+      lines.push_back(fmt::format("  {}  (non-numeric)", label));
+    }
+  }
+  if (options.flag_depth) {
+    lines.emplace_back();
+    lines.push_back(fmt::format("  \u2500\u2500 Depth outliers (col {} > \u00b1{} m) ", options.depth_col,
+                                plain(options.threshold)) +
+                    repeat(kLight, 4));
+    if (summary.flagged_count > 0) {
+      lines.push_back(fmt::format("  {} row(s) flagged:", summary.flagged_count));
+      for (const auto& f : summary.flagged) {
+        lines.push_back(fmt::format("    Line {:>6}  depth = {}", f.line, fixed(f.value, 4)));
+      }
+      if (summary.flagged_count > summary.flagged.size()) {
+        lines.push_back(fmt::format("    \u2026 and {} more", summary.flagged_count - summary.flagged.size()));
+      }
+    } else {
+      lines.emplace_back("  None found.");
+    }
+  }
+  lines.emplace_back();
+  lines.push_back(fmt::format("  \u2500\u2500 First {} rows ", std::min(options.preview, summary.row_count)) +
+                  repeat(kLight, 25));
+  if (!summary.names.empty() && !summary.preview.empty()) lines.push_back(preview_line(summary.names));
+  for (const auto& row : summary.preview) lines.push_back(preview_line(row));
+  if (summary.preview_left_out > 0) {
+    lines.push_back(fmt::format("  \u2026 and {} more rows not shown: the preview holds at most 1 MiB of text.",
+                                summary.preview_left_out));
+  }
+  lines.emplace_back();
+  lines.push_back(rule);
+
+  return join_lines(lines);
+}
+
+std::string map_notice(const ScanOptions& options, const PointFileSummary& summary) {
+  if (!options.picture || summary.map) return {};
+  const std::size_t d = options.depth_col;
+  if (d >= summary.column_count) return fmt::format("No depth map: the file has no column {}.", d);
+  for (const std::size_t i : {std::size_t{0}, std::size_t{1}, d}) {
+    if (i >= summary.stats.size() || !summary.stats[i]) return fmt::format("No depth map: column {} is not numeric.", i);
+  }
+  return fmt::format("No depth map: no row has finite numbers in columns 0, 1 and {}.", d);
+}
+
+PointFileAnalysis analyze_point_file(const std::string& path, const std::string& delimiter,
+                                     const ScanOptions& options, JobControl* job) {
+  PointFileAnalysis a;
+  if (auto error = scan_point_file(path, options, a.summary, job)) throw ValueError(*error);
+  if (a.summary.row_count == 0) {
+    a.report = "File is empty or no data rows found after skipping headers.";
+    return a;
+  }
+  a.report = format_report(base_name(path), delimiter, options, a.summary);
+  a.notice = map_notice(options, a.summary);
+  return a;
+}
+
+}  // namespace corvalen::xyz

@@ -1,0 +1,784 @@
+// The streaming pass over a point file.
+//
+// First the start of the file is read alone: the byte-order mark, the
+// header lines (the last one may name the columns) and up to 50 data lines
+// that decide the delimiter (when asked to) and the fixed-point scale of the
+// depth map. Then the data lines are read in one pass; a large file is split
+// at line ends into parts that workers read at once, and the parts' figures
+// merge in file order into exactly what one worker would have found: sums
+// are exact, the map and histogram bin on a lattice fixed in data space, and
+// line numbers, outliers and preview rows are shifted by the parts before.
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "ascii_xyz_viewer.h"
+#include "ascii_xyz_viewer/fields.h"
+#include "ascii_xyz_viewer/lattice.h"
+#include "ascii_xyz_viewer/messages.h"
+#include "core/number_text.h"
+#include "core/paths.h"
+#include "core/text.h"
+
+namespace corvalen::xyz {
+namespace {
+
+constexpr std::uint64_t kToEnd = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kSampleLines = 50;
+constexpr std::size_t kNameWidth = 32;  // longer column names are cut
+
+bool seek_file(std::FILE* f, std::uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+std::string system_message(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// Reads a byte range of a file as runs of whole lines: each run ends just
+// after a line end (LF, CR LF or CR), and a last line without one gets an
+// LF. A line longer than kMaxLineBytes stops the reading (overlong()), so
+// the buffer never exceeds that plus one block.
+class RangeReader {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : pos_(begin), end_(end) {
+    errno = 0;
+    file_ = open_file(path, "rb");
+    if (file_ == nullptr) {
+      error_ = system_message(errno != 0 ? errno : ENOENT);
+      return;
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // the reads are large: no second buffer
+    errno = 0;
+    if (begin > 0 && !seek_file(file_, begin)) error_ = system_message(errno);
+    buf_.resize(kBlock + 1);
+  }
+  ~RangeReader() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  RangeReader(const RangeReader&) = delete;
+  RangeReader& operator=(const RangeReader&) = delete;
+
+  const std::string& error() const { return error_; }
+  bool overlong() const { return overlong_; }
+  // Bytes of the range handed out so far.
+  std::uint64_t consumed() const { return consumed_; }
+
+  // The next run of whole lines; false at the end of the range, on a read
+  // failure (error()) or at a line too long (overlong()).
+  bool next(std::string_view& run) {
+    if (!error_.empty() || overlong_) return false;
+    if (taken_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + taken_, held_ - taken_);
+      held_ -= taken_;
+      taken_ = 0;
+    }
+    while (true) {
+      if (!eof_) {
+        const std::uint64_t want = std::min<std::uint64_t>(kBlock, end_ - pos_);
+        if (want == 0) {
+          eof_ = true;
+        } else {
+          if (buf_.size() < held_ + want + 1) buf_.resize(held_ + want + 1);
+          errno = 0;
+          const std::size_t got = std::fread(buf_.data() + held_, 1, want, file_);
+          if (got < want) {
+            if (std::ferror(file_)) {
+              error_ = system_message(errno);
+              return false;
+            }
+            eof_ = true;
+          }
+          pos_ += got;
+          held_ += got;
+          if (pos_ >= end_) eof_ = true;
+        }
+      }
+      if (held_ == 0) return false;
+      if (eof_) {
+        // Room for an LF and a byte after the run that is no LF.
+        if (buf_.size() < held_ + 2) buf_.resize(held_ + 2);
+        if (buf_[held_ - 1] != '\n' && buf_[held_ - 1] != '\r') buf_[held_++] = '\n';
+        buf_[held_] = '\0';
+        return hand_out(held_, run);
+      }
+      // After the last LF, or else after the last CR whose next byte is known.
+      std::size_t cut = held_;
+      while (cut > 0 && buf_[cut - 1] != '\n') --cut;
+      if (cut == 0) {
+        cut = held_ - 1;
+        while (cut > 0 && buf_[cut - 1] != '\r') --cut;
+      }
+      if (cut > 0) return hand_out(cut, run);
+      if (held_ > kMaxLineBytes + 1) {
+        overlong_ = true;
+        return false;
+      }
+    }
+  }
+
+ private:
+  bool hand_out(std::size_t cut, std::string_view& run) {
+    run = std::string_view(buf_.data(), cut);
+    taken_ = cut;
+    consumed_ += cut;
+    return true;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::string error_;
+  std::vector<char> buf_;
+  std::size_t held_ = 0;   // bytes in buf_
+  std::size_t taken_ = 0;  // bytes of buf_ handed out
+  std::uint64_t pos_;
+  std::uint64_t end_;
+  std::uint64_t consumed_ = 0;
+  bool eof_ = false;
+  bool overlong_ = false;
+};
+
+// The end of the line starting at p, inside a run of whole lines.
+inline const char* line_end(const char* p) {
+  while (*p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// The start of the next line, after the line end at eol.
+inline const char* next_line(const char* eol, const char* run_end) {
+  return *eol == '\r' && eol + 1 < run_end && eol[1] == '\n' ? eol + 2 : eol + 1;
+}
+
+// The offset at which the first line starting at or after `from` begins
+// (just after the first line end at or after from); nullopt when none is
+// found within a line's length, or on a failure.
+std::optional<std::uint64_t> line_start_after(const std::string& path, std::uint64_t from) {
+  std::FILE* f = open_file(path, "rb");
+  if (f == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> found;
+  if (seek_file(f, from)) {
+    std::vector<char> buf(std::size_t{64} << 10);
+    std::uint64_t at = from;
+    bool after_cr = false;
+    while (at - from <= kMaxLineBytes + 2) {
+      const std::size_t got = std::fread(buf.data(), 1, buf.size(), f);
+      if (got == 0) {
+        if (after_cr) found = at;
+        break;
+      }
+      std::size_t k = 0;
+      if (after_cr) {
+        found = at + (buf[0] == '\n' ? 1 : 0);
+        break;
+      }
+      for (; k < got && buf[k] != '\n' && buf[k] != '\r'; ++k) {}
+      if (k < got) {
+        if (buf[k] == '\n') {
+          found = at + k + 1;
+          break;
+        }
+        if (k + 1 < got) {
+          found = at + k + 1 + (buf[k + 1] == '\n' ? 1 : 0);
+          break;
+        }
+        after_cr = true;
+      }
+      at += got;
+    }
+  }
+  std::fclose(f);
+  return found;
+}
+
+// ---------------------------------------------------------------- the start of the file
+
+// How one delimiter reads the sampled lines.
+struct Candidate {
+  Separator sep;
+  bool fits = true;
+  std::optional<std::size_t> numbers;  // numeric fields per line, the same on every line
+  double largest_depth = 0.0;          // largest finite magnitude in the depth column
+};
+
+// A field that is no number but white space splits into numbers: a line of
+// blank-separated numbers with decimal commas, not comma-separated values.
+bool holds_blank_separated_numbers(std::string_view field) {
+  std::vector<std::string_view> parts;
+  if (!split_raw(field, std::nullopt, parts) || parts.size() < 2) return false;
+  return std::all_of(parts.begin(), parts.end(), [](std::string_view p) { return parse_field(p, true).has_value(); });
+}
+
+void sample(Candidate& c, std::string_view line, std::uint64_t depth_col, std::vector<std::string_view>& fields) {
+  const bool decimal_comma = c.sep == ';';
+  std::size_t numbers = 0;
+  if (split_raw(line, c.sep, fields) && fields.size() <= kMaxColumns) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const auto v = parse_field(fields[i], decimal_comma);
+      if (v) {
+        ++numbers;
+        if (i == depth_col && std::isfinite(*v)) c.largest_depth = std::max(c.largest_depth, std::fabs(*v));
+      } else if (c.sep && *c.sep != '\t' && holds_blank_separated_numbers(fields[i])) {
+        c.fits = false;
+      }
+    }
+  } else {
+    c.fits = false;
+  }
+  if (c.numbers && *c.numbers != numbers) c.fits = false;
+  c.numbers = numbers;
+}
+
+struct Prelude {
+  std::uint64_t data_offset = 0;   // where the lines after the headers begin
+  std::uint64_t header_lines = 0;  // lines before that
+  std::string last_header;         // the last header line, raw
+  Separator sep;
+  double depth_scale = 1.0;  // depth * depth_scale is the map's fixed-point depth
+};
+
+std::optional<std::string> read_prelude(const std::string& path, const ScanOptions& options, Prelude& out,
+                                        JobControl* job) {
+  RangeReader reader(path, 0, kToEnd);
+  std::vector<Candidate> candidates;
+  if (options.auto_detect) {
+    for (const Separator s : {Separator(','), Separator(';'), Separator('\t'), Separator()}) candidates.push_back({s});
+  } else {
+    candidates.push_back({options.sep});
+  }
+  std::vector<std::string_view> fields;
+  std::uint64_t lines = 0;
+  std::size_t sampled = 0;
+  std::uint64_t offset = 0;  // of the run
+  std::string_view run;
+  bool first = true;
+  while (sampled < kSampleLines && reader.next(run)) {
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    if (first && run.starts_with("\xEF\xBB\xBF")) {
+      p += 3;
+      out.data_offset = 3;
+    }
+    first = false;
+    while (p < end && sampled < kSampleLines) {
+      const char* eol = line_end(p);
+      const std::string_view line(p, static_cast<std::size_t>(eol - p));
+      p = next_line(eol, end);
+      ++lines;
+      if (line.size() > kMaxLineBytes) return line_too_long(lines);
+      if (lines <= options.skip) {
+        if (lines == options.skip) out.last_header.assign(line);
+        out.data_offset = offset + static_cast<std::uint64_t>(p - run.data());
+        out.header_lines = lines;
+        continue;
+      }
+      const std::string_view text = trim_keeping(line, '\0');
+      if (text.empty() || text.front() == '#') continue;
+      for (auto& c : candidates) sample(c, line, options.depth_col, fields);
+      ++sampled;
+    }
+    offset += run.size();
+    job_step(job, 0);
+  }
+  if (reader.overlong()) return line_too_long(lines + 1);
+  if (!reader.error().empty()) return reader.error();
+
+  // The delimiter that reads the most numbers alike on every line (at least
+  // two), the earlier in the list on a tie: "500000,12;6200000,50;12,5"
+  // reads two numbers split at commas but three at semicolons.
+  const Candidate* chosen = &candidates.back();
+  if (options.auto_detect) {
+    std::size_t most = 1;
+    for (const auto& c : candidates) {
+      if (c.fits && c.numbers && *c.numbers > most) {
+        chosen = &c;
+        most = *c.numbers;
+      }
+    }
+  }
+  out.sep = chosen->sep;
+  // The sampled depths' magnitude becomes about 2^30: fine steps, and room
+  // for 2^32 times larger values before they are clamped.
+  const double largest = chosen->largest_depth > 0.0 ? chosen->largest_depth : 1.0;
+  out.depth_scale = std::ldexp(1.0, std::clamp(30 - std::ilogb(largest), -1000, 1000));
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- one part of the file
+
+enum class Problem { None, LongLine, WideLine };
+
+struct PartResult {
+  std::uint64_t lines = 0;  // lines read in the part
+  std::uint64_t rows = 0;
+  std::vector<ColumnAccumulator> columns;
+  std::uint64_t flagged_count = 0;
+  std::vector<FlaggedRow> flagged;  // line numbers counted from the part's start
+  Rows preview;
+  bool preview_full = false;  // a row did not fit the budget; none after it was kept
+  std::size_t preview_bytes = 0;
+  DepthGrid grid;
+  FineHistogram histogram;
+  std::string error;
+  Problem problem = Problem::None;
+  std::uint64_t problem_line = 0;  // counted from the part's start
+};
+
+// The preview's cost of a row's field texts.
+std::size_t preview_cost(const Row& row) {
+  std::size_t n = 0;
+  for (const auto& f : row) n += f.size() + 32;
+  return n;
+}
+
+class PartScanner {
+ public:
+  PartScanner(const ScanOptions& options, Separator sep, double depth_scale, PartResult& out)
+      : options_(options), sep_(sep), decimal_comma_(sep == ';'), depth_scale_(depth_scale), out_(out) {
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == '\n' || b == '\r') {
+        class_[c] = kEol;
+      } else if (sep && b == static_cast<unsigned char>(*sep)) {
+        class_[c] = kSep;
+      } else if (is_ascii_space(b)) {
+        class_[c] = kSpace;
+      } else if (b >= 0x80) {
+        class_[c] = kHigh;
+      } else {
+        class_[c] = kOther;
+      }
+    }
+    values_.resize(kMaxColumns);
+    numeric_.resize(kMaxColumns);
+  }
+
+  // Reads a run of whole lines; false once a line is refused.
+  bool scan(std::string_view run) {
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    check_length_ = run.size() > kMaxLineBytes;
+    while (p < end) {
+      const char* next = nullptr;
+      if (out_.rows >= options_.preview || out_.preview_full) {
+        next = sep_ ? fast_line<true>(p) : fast_line<false>(p);
+      }
+      if (next == nullptr) next = general_line(p, end);
+      if (out_.problem != Problem::None) return false;
+      p = next;
+    }
+    return true;
+  }
+
+ private:
+  enum : std::uint8_t { kOther, kSpace, kEol, kSep, kHigh };
+
+  std::uint8_t cls(const char* p) const { return class_[static_cast<unsigned char>(*p)]; }
+
+  // Past the line end at eol (CR LF counts as one).
+  static const char* past(const char* eol) { return eol[0] == '\r' && eol[1] == '\n' ? eol + 2 : eol + 1; }
+
+  bool refuse(Problem problem) {
+    out_.problem = problem;
+    out_.problem_line = out_.lines;
+    return false;
+  }
+
+  // A line of plain ASCII, read without copying or splitting first. Returns
+  // the next line's start, or nullptr when the line needs the general
+  // reading (a byte beyond ASCII).
+  template <bool kSeparated>
+  const char* fast_line(const char* const line) {
+    const char* q = line;
+    while (cls(q) == kSpace) ++q;
+    if (cls(q) == kEol || *q == '#') {
+      const char* eol = *q == '#' ? line_end(q) : q;
+      ++out_.lines;
+      if (check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes) return refuse_at(eol);
+      return past(eol);
+    }
+    if (cls(q) == kHigh) return nullptr;
+    std::size_t n = 0;
+    while (true) {
+      if (n == kMaxColumns) {
+        ++out_.lines;
+        refuse(Problem::WideLine);
+        return past(line_end(q));
+      }
+      const char* const field = q;
+      if constexpr (kSeparated) {
+        while (cls(q) == kSpace) ++q;
+      }
+      const char* const number = q;
+      // [sign] digits [. digits] [e [sign] digits]
+      const bool negative = *q == '-';
+      if (*q == '-' || *q == '+') ++q;
+      std::uint64_t m = 0;
+      int digits = 0;
+      int fraction = 0;
+      while (static_cast<unsigned>(*q - '0') < 10) {
+        m = m * 10 + static_cast<unsigned>(*q++ - '0');
+        ++digits;
+      }
+      if (*q == '.' || (kSeparated && decimal_comma_ && *q == ',')) {
+        ++q;
+        while (static_cast<unsigned>(*q - '0') < 10) {
+          m = m * 10 + static_cast<unsigned>(*q++ - '0');
+          ++digits;
+          ++fraction;
+        }
+      }
+      bool plain = digits > 0;
+      int exponent = 0;
+      if (plain && (*q == 'e' || *q == 'E')) {
+        ++q;
+        const bool exponent_negative = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        const char* first = q;
+        while (static_cast<unsigned>(*q - '0') < 10) exponent = std::min(exponent * 10 + (*q++ - '0'), 100000);
+        plain = q != first;
+        if (exponent_negative) exponent = -exponent;
+      }
+      const char* const number_end = q;
+      if constexpr (kSeparated) {
+        while (cls(q) == kSpace) ++q;
+      }
+      std::uint8_t c = cls(q);
+      if (plain && (c == kEol || c == (kSeparated ? kSep : kSpace))) {
+        std::optional<double> v;
+        if (digits <= 19) v = exact_decimal(m, exponent - fraction);
+        if (v) {
+          values_[n] = negative ? -*v : *v;
+          numeric_[n] = 1;
+        } else {
+          const auto r = parse_field(std::string_view(number, static_cast<std::size_t>(number_end - number)),
+                                     decimal_comma_);
+          values_[n] = r.value_or(0.0);
+          numeric_[n] = r.has_value();
+        }
+      } else {
+        // Not a plain number: the whole field goes by the rule.
+        while (c == kOther || (kSeparated && c == kSpace)) c = cls(++q);
+        if (c == kHigh) return nullptr;
+        const auto r = parse_field(std::string_view(field, static_cast<std::size_t>(q - field)), decimal_comma_);
+        values_[n] = r.value_or(0.0);
+        numeric_[n] = r.has_value();
+      }
+      ++n;
+      if constexpr (kSeparated) {
+        if (c == kSep) {
+          ++q;
+          continue;
+        }
+      } else {
+        while (c == kSpace) c = cls(++q);
+        if (c == kHigh) return nullptr;
+        if (c != kEol) continue;
+      }
+      break;
+    }
+    ++out_.lines;
+    if (check_length_ && static_cast<std::size_t>(q - line) > kMaxLineBytes) return refuse_at(q);
+    commit(n);
+    return past(q);
+  }
+
+  const char* refuse_at(const char* eol) {
+    refuse(Problem::LongLine);
+    return past(eol);
+  }
+
+  // Any line: split by the general rules (white space beyond ASCII,
+  // undecodable bytes), keeping its texts for the preview.
+  const char* general_line(const char* const line, const char* run_end) {
+    const char* eol = line_end(line);
+    ++out_.lines;
+    if (static_cast<std::size_t>(eol - line) > kMaxLineBytes) {
+      refuse(Problem::LongLine);
+      return next_line(eol, run_end);
+    }
+    if (split_raw(std::string_view(line, static_cast<std::size_t>(eol - line)), sep_, fields_)) {
+      if (fields_.size() > kMaxColumns) {
+        refuse(Problem::WideLine);
+        return next_line(eol, run_end);
+      }
+      const std::size_t n = fields_.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto r = parse_field(fields_[i], decimal_comma_);
+        values_[i] = r.value_or(0.0);
+        numeric_[i] = r.has_value();
+      }
+      if (out_.rows < options_.preview && !out_.preview_full) {
+        Row row;
+        row.reserve(n);
+        for (const auto f : fields_) row.push_back(sanitize_utf8(f));
+        const std::size_t cost = preview_cost(row);
+        if (out_.preview_bytes + cost <= PointFileSummary::kPreviewBudget) {
+          out_.preview_bytes += cost;
+          out_.preview.push_back(std::move(row));
+        } else {
+          out_.preview_full = true;
+        }
+      }
+      commit(n);
+    }
+    return next_line(eol, run_end);
+  }
+
+  void commit(std::size_t n) {
+    ++out_.rows;
+    auto& columns = out_.columns;
+    if (n > columns.size()) columns.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (numeric_[i]) columns[i].add(values_[i]);
+    }
+    const std::size_t d = options_.depth_col;
+    if (d >= n || !numeric_[d]) return;
+    const double depth = values_[d];
+    if (options_.flag_depth && std::fabs(depth) > options_.threshold) {
+      if (out_.flagged.size() < PointFileSummary::kListedFlags) {
+        FlaggedRow f{out_.lines, depth};
+        if (n > 1 && numeric_[0] && numeric_[1] && std::isfinite(values_[0]) && std::isfinite(values_[1])) {
+          f.placed = true;
+          f.x = values_[0];
+          f.y = values_[1];
+        }
+        out_.flagged.push_back(f);
+      }
+      ++out_.flagged_count;
+    }
+    if (!options_.picture || !std::isfinite(depth)) return;
+    out_.histogram.add(depth);
+    if (n > 1 && numeric_[0] && numeric_[1]) {
+      const double x = values_[0];
+      const double y = values_[1];
+      if (std::isfinite(x) && std::isfinite(y)) out_.grid.add(x, y, fixed_point(depth));
+    }
+  }
+
+  std::int64_t fixed_point(double depth) const {
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    const double s = std::clamp(depth * depth_scale_, -kLimit, kLimit);
+    return static_cast<std::int64_t>(s + (s < 0.0 ? -0.5 : 0.5));
+  }
+
+  const ScanOptions& options_;
+  const Separator sep_;
+  const bool decimal_comma_;
+  const double depth_scale_;
+  PartResult& out_;
+  std::uint8_t class_[256];
+  bool check_length_ = false;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> numeric_;
+  std::vector<std::string_view> fields_;
+};
+
+struct Part {
+  std::uint64_t begin = 0;
+  std::uint64_t end = kToEnd;
+};
+
+void scan_part(const std::string& path, const Part& part, const ScanOptions& options, const Prelude& prelude,
+               PartResult& out, JobControl* job, std::size_t index, std::atomic<std::size_t>& first_refused) {
+  RangeReader reader(path, part.begin, part.end);
+  if (!reader.error().empty()) {
+    out.error = reader.error();
+    return;
+  }
+  PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
+  std::string_view run;
+  while (reader.next(run)) {
+    if (!scanner.scan(run)) break;
+    job_step(job, reader.consumed());
+    // A refusal in an earlier part makes the rest of this one moot.
+    if (first_refused.load(std::memory_order_relaxed) < index) return;
+  }
+  if (out.problem == Problem::None && reader.overlong()) {
+    out.problem = Problem::LongLine;
+    out.problem_line = out.lines + 1;
+  }
+  if (out.problem == Problem::None) out.error = reader.error();
+  if (out.problem != Problem::None || !out.error.empty()) {
+    std::size_t seen = first_refused.load();
+    while (index < seen && !first_refused.compare_exchange_weak(seen, index)) {}
+  }
+}
+
+std::vector<Part> split_parts(const std::string& path, const ScanOptions& options, std::uint64_t data_offset) {
+  std::vector<Part> parts{{data_offset, kToEnd}};
+  unsigned threads = options.threads;
+  if (threads == 0) threads = std::min(ScanOptions::kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+  const std::optional<std::uint64_t> size = file_size(path);
+  if (threads < 2 || !size || *size <= data_offset) return parts;
+  const std::uint64_t data = *size - data_offset;
+  const std::uint64_t count = std::min<std::uint64_t>(threads, data / std::max<std::uint64_t>(options.min_part_bytes, 1));
+  for (std::uint64_t k = 1; k < count; ++k) {
+    const auto start = line_start_after(path, data_offset + data / count * k);
+    if (!start || *start <= parts.back().begin || *start >= *size) continue;
+    parts.back().end = *start;
+    parts.push_back({*start, kToEnd});
+  }
+  return parts;
+}
+
+std::string cut_name(std::string name) {
+  if (text_width(name) <= kNameWidth) return name;
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k + 1 < kNameWidth; ++k) next_code_point(name, pos);
+  return name.substr(0, pos) + "\u2026";
+}
+
+// Names from the last header line when it splits into one per column (a
+// leading "#" of a commented header is dropped). A line of numbers only is
+// a data line skipped, not names.
+std::vector<std::string> column_names(const std::string& header, Separator sep, std::size_t columns) {
+  std::string_view text = trim_keeping(header, sep == '\t' ? '\t' : '\0');
+  if (text.starts_with("#")) text.remove_prefix(1);
+  std::vector<std::string_view> fields;
+  if (!split_raw(text, sep, fields) || fields.size() != columns) return {};
+  if (std::all_of(fields.begin(), fields.end(), [sep](std::string_view f) { return parse_field(f, sep == ';').has_value(); })) {
+    return {};
+  }
+  std::vector<std::string> names;
+  for (const auto f : fields) {
+    const std::string name = sanitize_utf8(f);
+    names.push_back(cut_name(std::string(trim(name))));
+  }
+  return names;
+}
+
+std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, double depth_scale) {
+  auto map = std::make_shared<DepthMap>();
+  map->level = grid.level();
+  map->i0 = grid.i_min();
+  map->j0 = grid.j_min();
+  map->width = static_cast<int>(grid.i_max() - grid.i_min() + 1);
+  map->height = static_cast<int>(grid.j_max() - grid.j_min() + 1);
+  const std::size_t cells = static_cast<std::size_t>(map->width) * static_cast<std::size_t>(map->height);
+  map->mean.assign(cells, std::numeric_limits<float>::quiet_NaN());
+  map->count.assign(cells, 0);
+  const double unscale = 1.0 / depth_scale;  // a power of two: exact
+  grid.for_each_cell([&](const DepthGrid::Cell& c) {
+    const std::size_t k = static_cast<std::size_t>(c.j - map->j0) * static_cast<std::size_t>(map->width) +
+                          static_cast<std::size_t>(c.i - map->i0);
+    const double sum = static_cast<double>(c.sum_high) * 18446744073709551616.0 + static_cast<double>(c.sum_low);
+    map->mean[k] = static_cast<float>(sum * unscale / c.count);
+    map->count[k] = c.count;
+  });
+  map->x_min = grid.x_min();
+  map->x_max = grid.x_max();
+  map->y_min = grid.y_min();
+  map->y_max = grid.y_max();
+  map->points = grid.points();
+  map->value_min = histogram.min();
+  map->value_max = histogram.max();
+  map->values = histogram.total();
+  map->bins = histogram.coarse();
+  return map;
+}
+
+}  // namespace
+
+std::optional<std::string> scan_point_file(const std::string& path, const ScanOptions& options,
+                                           PointFileSummary& summary, JobControl* job) {
+  summary = PointFileSummary{};
+  Prelude prelude;
+  if (auto error = read_prelude(path, options, prelude, job)) return error;
+  summary.sep = prelude.sep;
+
+  const std::vector<Part> parts = split_parts(path, options, prelude.data_offset);
+  std::vector<PartResult> results(parts.size());
+  std::vector<std::unique_ptr<JobControl>> jobs;
+  for (std::size_t k = 0; k < parts.size(); ++k) jobs.push_back(job ? std::make_unique<JobControl>(*job) : nullptr);
+  std::vector<std::exception_ptr> failures(parts.size());
+  std::atomic<std::size_t> first_refused{parts.size()};
+  auto work = [&](std::size_t k) {
+    try {
+      scan_part(path, parts[k], options, prelude, results[k], jobs[k].get(), k, first_refused);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> inline_parts{0};
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    try {
+      threads.emplace_back(work, k);
+    } catch (const std::system_error&) {
+      inline_parts.push_back(k);  // no thread to spare: read it here
+    }
+  }
+  for (const std::size_t k : inline_parts) work(k);
+  for (auto& t : threads) t.join();
+  for (const auto& f : failures) {
+    if (f) std::rethrow_exception(f);
+  }
+
+  // Merge in file order.
+  std::uint64_t line_offset = prelude.header_lines;
+  std::vector<ColumnAccumulator> columns;
+  DepthGrid grid;
+  FineHistogram histogram;
+  std::size_t preview_bytes = 0;
+  bool preview_cut = false;
+  for (auto& part : results) {
+    if (!part.error.empty()) {
+      summary = PointFileSummary{};
+      return part.error;
+    }
+    if (part.problem != Problem::None) {
+      const std::uint64_t line = line_offset + part.problem_line;
+      summary = PointFileSummary{};
+      return part.problem == Problem::LongLine ? line_too_long(line) : line_too_wide(line);
+    }
+    if (part.columns.size() > columns.size()) columns.resize(part.columns.size());
+    for (std::size_t i = 0; i < part.columns.size(); ++i) columns[i].merge(part.columns[i]);
+    for (auto f : part.flagged) {
+      if (summary.flagged.size() == PointFileSummary::kListedFlags) break;
+      f.line += line_offset;
+      summary.flagged.push_back(f);
+    }
+    summary.flagged_count += part.flagged_count;
+    for (auto& row : part.preview) {
+      if (preview_cut || summary.preview.size() >= options.preview) break;
+      const std::size_t cost = preview_cost(row);
+      if (preview_bytes + cost > PointFileSummary::kPreviewBudget) {
+        preview_cut = true;
+        break;
+      }
+      preview_bytes += cost;
+      summary.preview.push_back(std::move(row));
+    }
+    if (part.preview_full) preview_cut = true;
+    grid.merge(part.grid);
+    histogram.merge(part.histogram);
+    line_offset += part.lines;
+    summary.row_count += part.rows;
+  }
+  summary.column_count = columns.size();
+  summary.stats.reserve(columns.size());
+  for (const auto& c : columns) summary.stats.push_back(c.result());
+  summary.preview_left_out = std::min<std::uint64_t>(options.preview, summary.row_count) - summary.preview.size();
+  if (options.skip > 0 && prelude.header_lines == options.skip) {
+    summary.names = column_names(prelude.last_header, prelude.sep, summary.column_count);
+  }
+  const std::size_t d = options.depth_col;
+  const auto numeric = [&](std::size_t i) { return i < summary.stats.size() && summary.stats[i].has_value(); };
+  if (options.picture && numeric(0) && numeric(1) && numeric(d) && !grid.empty()) {
+    summary.map = make_map(grid, histogram, prelude.depth_scale);
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvalen::xyz
