@@ -208,20 +208,38 @@ void FineHistogram::add_slow(double v) {
     i_min_ = std::min(i_min_, i);
     i_max_ = std::max(i_max_, i);
   }
-  ++counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+  const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
+  if (++counts_[k] == 0) carry(k);
   if (v < min_) min_ = v;
   if (v > max_) max_ = v;
   ++total_;
+}
+
+void FineHistogram::carry(std::uint32_t k) {
+  if (wrapped_.empty()) wrapped_.assign(kSide, 0);
+  ++wrapped_[k];
 }
 
 std::vector<std::pair<std::int64_t, std::uint64_t>> FineHistogram::bins() const {
   std::vector<std::pair<std::int64_t, std::uint64_t>> out;
   if (total_ == 0) return out;
   for (std::int64_t i = i_min_; i <= i_max_; ++i) {
-    const std::uint64_t c = counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+    const std::uint64_t c = count_at(static_cast<std::uint32_t>(i) & (kSide - 1));
     if (c != 0) out.emplace_back(i, c);
   }
   return out;
+}
+
+void FineHistogram::add_count(std::int64_t i, std::uint64_t c) {
+  const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
+  const std::uint64_t sum = count_at(k) + c;
+  counts_[k] = static_cast<std::uint32_t>(sum);
+  if (sum >> 32) {
+    if (wrapped_.empty()) wrapped_.assign(kSide, 0);
+    wrapped_[k] = sum >> 32;
+  } else if (!wrapped_.empty()) {
+    wrapped_[k] = 0;
+  }
 }
 
 void FineHistogram::raise_to(int level) {
@@ -233,10 +251,11 @@ void FineHistogram::raise_to(int level) {
   }
   const auto old = bins();
   std::fill(counts_.begin(), counts_.end(), 0);
+  wrapped_.clear();
   i_min_ = shifted(i_min_, d);
   i_max_ = shifted(i_max_, d);
   set_level(level);
-  for (const auto& [i, c] : old) counts_[static_cast<std::uint32_t>(shifted(i, d)) & (kSide - 1)] += c;
+  for (const auto& [i, c] : old) add_count(shifted(i, d), c);
 }
 
 void FineHistogram::merge(FineHistogram& other) {
@@ -255,7 +274,7 @@ void FineHistogram::merge(FineHistogram& other) {
   }
   raise_to(level);
   other.raise_to(level);
-  for (const auto& [i, c] : other.bins()) counts_[static_cast<std::uint32_t>(i) & (kSide - 1)] += c;
+  for (const auto& [i, c] : other.bins()) add_count(i, c);
   i_min_ = std::min(i_min_, other.i_min_);
   i_max_ = std::max(i_max_, other.i_max_);
   if (other.min_ < min_) min_ = other.min_;

@@ -179,10 +179,11 @@ class DepthGrid {
 
 // Counts of values on a 1-D lattice of at most kSide bins, and the smallest
 // and largest value: the fine bins from which the histogram's 64 bins
-// between minimum and maximum are drawn.
+// between minimum and maximum are drawn. The counts are 32-bit (the bins
+// stay in the fastest cache), each carrying into 64 bits when it wraps.
 class FineHistogram {
  public:
-  static constexpr int kSide = 65536;
+  static constexpr int kSide = 8192;
 
   FineHistogram();
   explicit FineHistogram(int level);
@@ -195,7 +196,8 @@ class FineHistogram {
       if (s > -kLimit && s < kLimit) {
         const std::int64_t i = lattice_index(v, inverse_width_);
         if (i >= i_min_ && i <= i_max_) {
-          ++counts_[static_cast<std::uint32_t>(i) & (kSide - 1)];
+          const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
+          if (++counts_[k] == 0) carry(k);
           if (v < min_) min_ = v;
           if (v > max_) max_ = v;
           ++total_;
@@ -217,8 +219,10 @@ class FineHistogram {
   // (index, count) of every bin holding values, by index.
   std::vector<std::pair<std::int64_t, std::uint64_t>> bins() const;
   // The 64 bins between min() and max(): each fine bin counts where its
-  // centre falls. A fine bin is at most 1/512 of a final bin wide, unless
-  // the values differ only in their last few hundred units of precision.
+  // centre falls. A fine bin is at most 1/64 of a final bin wide (unless the
+  // values differ only in their last few thousand units of precision), so
+  // only values within 1/64 of a bin's width from its edge can be counted
+  // in the bin beside it.
   std::array<std::uint64_t, 64> coarse() const;
 
  private:
@@ -227,6 +231,11 @@ class FineHistogram {
   void add_slow(double v);
   void set_level(int level);
   void raise_to(int level);
+  void carry(std::uint32_t k);
+  void add_count(std::int64_t i, std::uint64_t c);
+  std::uint64_t count_at(std::uint32_t k) const {
+    return counts_[k] + (wrapped_.empty() ? 0 : wrapped_[k] << 32);
+  }
 
   bool level_set_ = false;
   int level_ = kLowestLevel;
@@ -234,7 +243,8 @@ class FineHistogram {
   std::int64_t i_min_ = 0, i_max_ = -1;
   double min_, max_;
   std::uint64_t total_ = 0;
-  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::uint64_t> wrapped_;  // times each count wrapped (made when one does)
 };
 
 }  // namespace corvalen::xyz

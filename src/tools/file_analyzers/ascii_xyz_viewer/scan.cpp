@@ -10,6 +10,7 @@
 // line numbers, outliers and preview rows are shifted by the parts before.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -52,6 +53,9 @@ std::string system_message(int error) { return std::strerror(error != 0 ? error 
 class RangeReader {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // Bytes after a run that may be read (never used): word-wide reads of a
+  // number near the run's end stay inside the buffer.
+  static constexpr std::size_t kSlack = 16;
 
   RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : pos_(begin), end_(end) {
     errno = 0;
@@ -63,7 +67,7 @@ class RangeReader {
     std::setvbuf(file_, nullptr, _IONBF, 0);  // the reads are large: no second buffer
     errno = 0;
     if (begin > 0 && !seek_file(file_, begin)) error_ = system_message(errno);
-    buf_.resize(kBlock + 1);
+    buf_.resize(kBlock + kSlack);
   }
   ~RangeReader() {
     if (file_ != nullptr) std::fclose(file_);
@@ -91,7 +95,7 @@ class RangeReader {
         if (want == 0) {
           eof_ = true;
         } else {
-          if (buf_.size() < held_ + want + 1) buf_.resize(held_ + want + 1);
+          if (buf_.size() < held_ + want + kSlack) buf_.resize(held_ + want + kSlack);
           errno = 0;
           const std::size_t got = std::fread(buf_.data() + held_, 1, want, file_);
           if (got < want) {
@@ -109,7 +113,7 @@ class RangeReader {
       if (held_ == 0) return false;
       if (eof_) {
         // Room for an LF and a byte after the run that is no LF.
-        if (buf_.size() < held_ + 2) buf_.resize(held_ + 2);
+        if (buf_.size() < held_ + kSlack) buf_.resize(held_ + kSlack);
         if (buf_[held_ - 1] != '\n' && buf_[held_ - 1] != '\r') buf_[held_++] = '\n';
         buf_[held_] = '\0';
         return hand_out(held_, run);
@@ -148,6 +152,32 @@ class RangeReader {
   bool eof_ = false;
   bool overlong_ = false;
 };
+
+// The digits at q (at most 8, read as one word): their count, and their
+// value in `value`. Reads 8 bytes from q whatever they hold.
+inline int leading_digits(const char* q, std::uint64_t& value) {
+  std::uint64_t w;
+  std::memcpy(&w, q, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  const std::uint64_t x = w ^ 0x3030303030303030ULL;  // digits become 0 to 9
+  // A byte's top bit marks a non-digit (a carry out of a non-digit can only
+  // touch later bytes).
+  const std::uint64_t non_digits = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+  const int n = non_digits != 0 ? std::countr_zero(non_digits) >> 3 : 8;
+  if (n == 0) {
+    value = 0;
+    return 0;
+  }
+  // The n digits in the top bytes, then 8 digits to one number in three steps.
+  std::uint64_t v = x << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+       (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+  value = static_cast<std::uint32_t>(v);
+  return n;
+}
+
+inline constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The end of the line starting at p, inside a run of whole lines.
 inline const char* line_end(const char* p) {
@@ -423,20 +453,31 @@ class PartScanner {
       // [sign] digits [. digits] [e [sign] digits]
       const bool negative = *q == '-';
       if (*q == '-' || *q == '+') ++q;
-      std::uint64_t m = 0;
-      int digits = 0;
-      int fraction = 0;
-      while (static_cast<unsigned>(*q - '0') < 10) {
-        m = m * 10 + static_cast<unsigned>(*q++ - '0');
-        ++digits;
-      }
-      if (*q == '.' || (kSeparated && decimal_comma_ && *q == ',')) {
-        ++q;
+      // Digits eight at a time: no branch per digit. Past 19 digits m is
+      // not used.
+      std::uint64_t m;
+      int digits = leading_digits(q, m);
+      q += digits;
+      if (digits == 8) {
         while (static_cast<unsigned>(*q - '0') < 10) {
           m = m * 10 + static_cast<unsigned>(*q++ - '0');
           ++digits;
-          ++fraction;
         }
+      }
+      int fraction = 0;
+      if (*q == '.' || (kSeparated && decimal_comma_ && *q == ',')) {
+        ++q;
+        std::uint64_t f;
+        fraction = leading_digits(q, f);
+        q += fraction;
+        m = m * kTens[fraction] + f;
+        if (fraction == 8) {
+          while (static_cast<unsigned>(*q - '0') < 10) {
+            m = m * 10 + static_cast<unsigned>(*q++ - '0');
+            ++fraction;
+          }
+        }
+        digits += fraction;
       }
       bool plain = digits > 0;
       int exponent = 0;
@@ -545,8 +586,11 @@ class PartScanner {
     const std::size_t d = options_.depth_col;
     if (d >= n || !numeric_[d]) return;
     const double depth = values_[d];
-    if (options_.flag_depth && std::fabs(depth) > options_.threshold) {
-      if (out_.flagged.size() < PointFileSummary::kListedFlags) {
+    const bool flagged = options_.flag_depth && std::fabs(depth) > options_.threshold;
+    out_.flagged_count += flagged ? 1 : 0;
+    // Tested in this order the branch is taken only for the first rows listed.
+    if (out_.flagged.size() < PointFileSummary::kListedFlags && flagged) {
+      {
         FlaggedRow f{out_.lines, depth};
         if (n > 1 && numeric_[0] && numeric_[1] && std::isfinite(values_[0]) && std::isfinite(values_[1])) {
           f.placed = true;
@@ -555,7 +599,6 @@ class PartScanner {
         }
         out_.flagged.push_back(f);
       }
-      ++out_.flagged_count;
     }
     if (!options_.picture || !std::isfinite(depth)) return;
     out_.histogram.add(depth);
