@@ -2,7 +2,10 @@
 // for timing the ASCII XYZ Viewer (10 million rows make about 300 MB; write
 // it under /tmp, never into the source tree).
 // generate_xyz --survey <output path>: a small survey of parallel lines with
-// a hole in the middle and a few spikes, for looking at the depth map.
+// a hole in the middle and a few spikes, for looking at the depth map;
+// docs/xyz-depth-map.png is
+//   corvalen-run --screenshot docs/xyz-depth-map.png --size 1100x1000 "ASCII XYZ Viewer"
+//                filepath=<the survey> skip_rows=1 flag_depth=true
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

@@ -36,8 +36,9 @@ inline void write_xyz_file(const std::string& path, std::uint64_t rows, std::uin
 }
 
 // Writes a small survey: "Easting Northing Depth" then parallel lines run
-// east, each a swath of soundings over a sloping, rippled seabed, with a hole
-// in the middle where no line has data and a few spikes (deep soundings).
+// east, each a swath of soundings over a sloping, rippled seabed, with thin
+// gaps between the swaths, a hole in the middle where no line has data and a
+// few spikes (deep soundings).
 inline void write_survey_file(const std::string& path, std::uint64_t seed = 7) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) throw std::runtime_error("cannot write " + path);
@@ -49,17 +50,17 @@ inline void write_survey_file(const std::string& path, std::uint64_t seed = 7) {
   fmt::memory_buffer buf;
   fmt::format_to(std::back_inserter(buf), "Easting Northing Depth\n");
   for (int line = 0; line < 24; ++line) {
-    const double centre = n0 + line * 12.5;  // 12.5 m line spacing, swaths of 16 m
-    for (double along = 0.0; along <= 600.0; along += 0.8) {
-      for (double across = -8.0; across <= 8.0; across += 0.8) {
+    const double centre = n0 + line * 12.5;  // 12.5 m line spacing, swaths of 9 m: thin gaps
+    for (double along = 0.0; along <= 600.0; along += 0.6) {
+      for (double across = -4.5; across <= 4.5; across += 0.6) {
         const double e = e0 + along + noise(rng) * 0.2;
         const double n = centre + across + noise(rng) * 0.2;
         const double de = e - (e0 + 300.0);
         const double dn = n - (n0 + 145.0);
         if (de * de / 1.6 + dn * dn < 55.0 * 55.0) continue;  // the hole
-        double depth = -38.0 - 0.06 * (e - e0) - 0.09 * (n - n0) + 2.5 * std::sin((e - e0) / 45.0) +
+        double depth = -36.0 - 0.035 * (e - e0) - 0.06 * (n - n0) + 2.5 * std::sin((e - e0) / 45.0) +
                        1.5 * std::cos((n - n0) / 30.0) + noise(rng);
-        if (unit(rng) < 0.00004) depth -= 60.0 + 40.0 * unit(rng);  // a spike
+        if (unit(rng) < 0.00003) depth -= 70.0 + 40.0 * unit(rng);  // a spike
         fmt::format_to(std::back_inserter(buf), "{:.2f} {:.2f} {:.2f}\n", e, n, depth);
       }
     }
