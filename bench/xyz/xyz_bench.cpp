@@ -1,11 +1,14 @@
-// Streaming read of a point file and the number parsing it rests on.
+// The streaming read of a point file, with and without the depth map and
+// histogram, on one and two threads; and the number parsing it rests on.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ascii_xyz_viewer.h"
+#include "ascii_xyz_viewer/exact_sum.h"
 #include "core/number_text.h"
 #include "xyz_generator.h"
 
@@ -21,9 +24,13 @@ const std::string& sample_file() {
   return path;
 }
 
+// Arguments: flag outliers, bin the picture, threads.
 void BM_ScanPointFile(benchmark::State& state) {
   corvalen::xyz::ScanOptions options;
   options.flag_depth = state.range(0) != 0;
+  options.picture = state.range(1) != 0;
+  options.threads = static_cast<unsigned>(state.range(2));
+  options.min_part_bytes = 1 << 20;
   for (auto _ : state) {
     corvalen::xyz::PointFileSummary summary;
     auto error = corvalen::xyz::scan_point_file(sample_file(), options, summary);
@@ -35,7 +42,15 @@ void BM_ScanPointFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * std::ftell(f));
   std::fclose(f);
 }
-BENCHMARK(BM_ScanPointFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPointFile)
+    ->ArgNames({"flag", "picture", "threads"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 2})
+    ->Args({1, 1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const std::vector<std::string> kFields{"512345.67", "6712345.89", "-123.456", "0.5", "-45", "1.25e3"};
 
@@ -54,6 +69,33 @@ void BM_ParseNumberGeneral(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(kFields.size()));
 }
 BENCHMARK(BM_ParseNumberGeneral);
+
+// The exact column sum against a plain one, per value.
+void BM_ExactSum(benchmark::State& state) {
+  std::mt19937_64 rng(1);
+  std::vector<double> values(4096);
+  for (auto& v : values) v = 512000.0 + static_cast<double>(rng() % 1000000) / 100.0;
+  for (auto _ : state) {
+    corvalen::xyz::ExactSum sum;
+    for (const double v : values) sum.add(v);
+    benchmark::DoNotOptimize(sum.value());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(values.size()));
+}
+BENCHMARK(BM_ExactSum);
+
+void BM_PlainSum(benchmark::State& state) {
+  std::mt19937_64 rng(1);
+  std::vector<double> values(4096);
+  for (auto& v : values) v = 512000.0 + static_cast<double>(rng() % 1000000) / 100.0;
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const double v : values) sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(values.size()));
+}
+BENCHMARK(BM_PlainSum);
 
 }  // namespace
 

@@ -264,6 +264,39 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
   }
 }
 
+TEST(AsciiXYZReport, ColumnNamesComeFromTheLastHeaderLine) {
+  struct Case {
+    const char* file;
+    const char* skip;
+    std::vector<std::string> labels;  // the statistics lines up to "min=" or "(non-numeric)"
+  };
+  const std::vector<Case> cases{
+      {"flagged_51.xyz", "2", {"  Col 0 (E)", "  Col 1 (N)", "  Col 2 (Z)"}},
+      // A title with a number, or a data line skipped, names nothing.
+      {"flagged_51.xyz", "1", {"  Col 0", "  Col 1", "  Col 2"}},
+      {"text_column.xyz", "1", {"  Col 0", "  Col 1", "  Col 2", "  Col 3"}},
+      // A commented header names the columns too.
+      {"commented_header.xyz", "1", {"  Col 0 (E)", "  Col 1 (N)", "  Col 2 (Z)"}},
+      // Without a header line skipped, or with more fields than columns, no names.
+      {"commented_header.xyz", "0", {"  Col 0", "  Col 1", "  Col 2"}},
+      {"hole.xyz", "1", {"  Col 0", "  Col 1", "  Col 2"}},
+      // Long names are cut at 32 characters; widths count characters.
+      {"long_names.csv", "1", {"  Col 0 (sounding_depth_below_chart_datu\u2026)", "  Col 1 (x)" + std::string(31, ' '),
+                               "  Col 2 (\u00e9tiquette)" + std::string(23, ' ')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / skip " + c.skip);
+    const auto lines = report_lines({{"filepath", xyz_file(c.file)}, {"skip_rows", c.skip}});
+    auto stats = section(lines, "  \u2500\u2500 Column statistics");
+    ASSERT_EQ(stats.size(), c.labels.size() + 1);
+    for (std::size_t i = 0; i < c.labels.size(); ++i) {
+      const std::string& line = stats[i + 1];
+      const std::size_t end = std::min(line.find("  min="), line.find("  (non-numeric)"));
+      EXPECT_EQ(line.substr(0, end), c.labels[i]);
+    }
+  }
+}
+
 TEST(AsciiXYZReport, PreviewShowsFieldTextsRightAlignedByCharacters) {
   const auto csv = report_lines({{"filepath", xyz_file("empty_fields.csv")}, {"delimiter", "Comma (CSV)"}, {"skip_rows", "1"}});
   EXPECT_EQ(section(csv, "  \u2500\u2500 First"),

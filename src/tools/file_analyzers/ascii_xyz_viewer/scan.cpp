@@ -683,14 +683,14 @@ std::string cut_name(std::string name) {
 }
 
 // Names from the last header line when it splits into one per column (a
-// leading "#" of a commented header is dropped). A line of numbers only is
-// a data line skipped, not names.
+// leading "#" of a commented header is dropped). A line holding a number is
+// a data line or a title ("Survey block 7"), not names.
 std::vector<std::string> column_names(const std::string& header, Separator sep, std::size_t columns) {
   std::string_view text = trim_keeping(header, sep == '\t' ? '\t' : '\0');
   if (text.starts_with("#")) text.remove_prefix(1);
   std::vector<std::string_view> fields;
   if (!split_raw(text, sep, fields) || fields.size() != columns) return {};
-  if (std::all_of(fields.begin(), fields.end(), [sep](std::string_view f) { return parse_field(f, sep == ';').has_value(); })) {
+  if (std::any_of(fields.begin(), fields.end(), [sep](std::string_view f) { return parse_field(f, sep == ';').has_value(); })) {
     return {};
   }
   std::vector<std::string> names;
