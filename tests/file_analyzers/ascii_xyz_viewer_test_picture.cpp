@@ -66,7 +66,8 @@ TEST(AsciiXYZPicture, MapAndToolbarAboveTheReportWhichStaysAsItWas) {
   EXPECT_EQ(view->content().y_title(), "Col 1 (north)");
   const auto extent = view->content().extent();
   ASSERT_TRUE(extent);
-  EXPECT_EQ(*extent, QRectF(QPointF(1000.5, 2000.5), QPointF(1019.5, 2019.5)));
+  // The occupied cells (1/32 wide) from the first point's to the last point's.
+  EXPECT_EQ(*extent, QRectF(QPointF(1000.5, 2000.5), QPointF(1019.5 + 1.0 / 32, 2019.5 + 1.0 / 32)));
   std::set<std::string> buttons;
   for (const QToolButton* b : f->tool->picture_area()->findChildren<QToolButton*>()) buttons.insert(b->text().toStdString());
   EXPECT_EQ(buttons, (std::set<std::string>{"Home", "Save image\u2026"}));

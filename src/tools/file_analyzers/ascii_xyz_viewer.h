@@ -128,7 +128,7 @@ struct DepthMap {
   int height = 0;
   std::vector<float> mean;             // width x height, rows from j0 up; NaN: no points
   std::vector<std::uint32_t> count;    // likewise
-  double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;  // the binned points' extent
+  double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;  // the occupied cells' extent
   std::uint64_t points = 0;
   // The histogram of every finite number of the depth column.
   double value_min = 0.0, value_max = 0.0;

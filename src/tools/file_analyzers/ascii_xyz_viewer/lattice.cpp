@@ -39,9 +39,9 @@ int level_for_magnitude(double v) {
 
 // ---------------------------------------------------------------- DepthGrid
 
-DepthGrid::DepthGrid() : x_min_(kInf), x_max_(-kInf), y_min_(kInf), y_max_(-kInf) {}
+DepthGrid::DepthGrid() = default;
 
-DepthGrid::DepthGrid(int level) : DepthGrid() { set_level(level); }
+DepthGrid::DepthGrid(int level) : level_(level) {}
 
 DepthGrid::~DepthGrid() = default;
 DepthGrid::DepthGrid(DepthGrid&&) noexcept = default;
@@ -64,7 +64,7 @@ int DepthGrid::level_for(double x_min, double x_max, double y_min, double y_max)
 void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
   const int needed = std::max(level_for_magnitude(x), level_for_magnitude(y));
   if (!level_set_) {
-    set_level(needed);
+    set_level(std::max(level_, needed));  // the first point: from the level asked for
   } else if (needed > level_) {
     raise_to(needed);
   }
@@ -88,7 +88,11 @@ void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
     j_max_ = std::max(j_max_, j);
   }
   add_at(i, j, depth);
-  track(x, y);
+}
+
+DepthGrid::Tile* DepthGrid::new_tile(std::uint32_t t) {
+  tiles_[t] = std::make_unique<Tile>();
+  return tiles_[t].get();
 }
 
 void DepthGrid::add_cell(const Cell& cell) {
@@ -96,11 +100,11 @@ void DepthGrid::add_cell(const Cell& cell) {
   const auto sj = static_cast<std::uint32_t>(cell.j) & (kSide - 1);
   auto& tile = tiles_[(sj / kTile) * kTilesPerSide + si / kTile];
   if (!tile) tile = std::make_unique<Tile>();
-  const std::uint32_t c = (sj % kTile) * kTile + si % kTile;
-  const std::uint64_t sum = tile->sum_low[c] + cell.sum_low;
-  tile->sum_high[c] += static_cast<std::int32_t>(cell.sum_high + (sum < cell.sum_low ? 1 : 0));
-  tile->sum_low[c] = sum;
-  tile->count[c] += cell.count;
+  TileCell& to = tile->cells[(sj % kTile) * kTile + si % kTile];
+  const std::uint64_t sum = to.sum_low + cell.sum_low;
+  to.sum_high += static_cast<std::int32_t>(cell.sum_high + (sum < cell.sum_low ? 1 : 0));
+  to.sum_low = sum;
+  to.count += cell.count;
 }
 
 std::vector<DepthGrid::Cell> DepthGrid::cells() const {
@@ -167,8 +171,6 @@ void DepthGrid::merge(DepthGrid& other) {
   j_max_ = std::max(j_max_, other.j_max_);
   other.for_each_cell([this](const Cell& c) { add_cell(c); });
   points_ += other.points_;
-  track(other.x_min_, other.y_min_);
-  track(other.x_max_, other.y_max_);
   other = DepthGrid();
 }
 

@@ -24,11 +24,11 @@ inline constexpr int kLowestLevel = -60;
 // v * inverse_width must stay below 2^62 in magnitude.
 inline std::int64_t lattice_index(double v, double inverse_width) {
   const double s = v * inverse_width;
-  auto i = static_cast<std::int64_t>(s);
+  const auto i = static_cast<std::int64_t>(s);
   // Truncation rounds toward zero; floor needs one less below zero (also
-  // when a tiny negative value scaled to -0).
-  if (s < static_cast<double>(i) || (v < 0.0 && s == 0.0)) --i;
-  return i;
+  // when a tiny negative value scaled to -0). Without a branch: the sign of
+  // survey values changes from file to file.
+  return i - static_cast<std::int64_t>((s < static_cast<double>(i)) | ((v < 0.0) & (s == 0.0)));
 }
 
 // The lowest level at which every index of values up to |v| stays below
@@ -66,9 +66,9 @@ class DepthGrid {
       if (sx > -kLimit && sx < kLimit && sy > -kLimit && sy < kLimit) {
         const std::int64_t i = lattice_index(x, inverse_width_);
         const std::int64_t j = lattice_index(y, inverse_width_);
-        if (i >= i_min_ && i <= i_max_ && j >= j_min_ && j <= j_max_) {
+        if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
+            static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
           add_at(i, j, depth);
-          track(x, y);
           return;
         }
       }
@@ -90,11 +90,6 @@ class DepthGrid {
   std::int64_t i_max() const { return i_max_; }
   std::int64_t j_min() const { return j_min_; }
   std::int64_t j_max() const { return j_max_; }
-  // The binned points' extent.
-  double x_min() const { return x_min_; }
-  double x_max() const { return x_max_; }
-  double y_min() const { return y_min_; }
-  double y_max() const { return y_max_; }
 
   // Every cell holding points, by row (j) then column (i).
   std::vector<Cell> cells() const;
@@ -114,11 +109,15 @@ class DepthGrid {
   static constexpr int kTilesPerSide = kSide / kTile;
   static constexpr double kLimit = 4611686018427387904.0;  // 2^62
   // Sums stay below 2^94 in magnitude (depths clamped to 2^62, counts below
-  // 2^32), so 32 high bits are enough.
+  // 2^32), so 32 high bits are enough. A cell is one 16-byte record: one
+  // cache line touched per point.
+  struct TileCell {
+    std::uint64_t sum_low = 0;
+    std::int32_t sum_high = 0;
+    std::uint32_t count = 0;
+  };
   struct Tile {
-    std::uint64_t sum_low[kTile * kTile] = {};
-    std::int32_t sum_high[kTile * kTile] = {};
-    std::uint32_t count[kTile * kTile] = {};
+    TileCell cells[kTile * kTile];
   };
 
   // The cells of tile t of a grid whose occupied indexes start at (i_min, j_min).
@@ -127,16 +126,17 @@ class DepthGrid {
     const auto base_i = static_cast<std::uint32_t>(i_min) & (kSide - 1);
     const auto base_j = static_cast<std::uint32_t>(j_min) & (kSide - 1);
     for (int c = 0; c < kTile * kTile; ++c) {
-      if (tile.count[c] == 0) continue;
+      const TileCell& t_cell = tile.cells[c];
+      if (t_cell.count == 0) continue;
       const std::uint32_t si = (t % kTilesPerSide) * kTile + c % kTile;
       const std::uint32_t sj = (t / kTilesPerSide) * kTile + c / kTile;
       // The occupied span is under kSide, so a slot holds one lattice index.
       Cell cell;
       cell.i = i_min + static_cast<std::int64_t>((si - base_i) & (kSide - 1));
       cell.j = j_min + static_cast<std::int64_t>((sj - base_j) & (kSide - 1));
-      cell.count = tile.count[c];
-      cell.sum_high = tile.sum_high[c];
-      cell.sum_low = tile.sum_low[c];
+      cell.count = t_cell.count;
+      cell.sum_high = t_cell.sum_high;
+      cell.sum_low = t_cell.sum_low;
       f(cell);
     }
   }
@@ -144,35 +144,29 @@ class DepthGrid {
   void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) {
     const auto si = static_cast<std::uint32_t>(i) & (kSide - 1);
     const auto sj = static_cast<std::uint32_t>(j) & (kSide - 1);
-    auto& tile = tiles_[(sj / kTile) * kTilesPerSide + si / kTile];
-    if (!tile) tile = std::make_unique<Tile>();
-    const std::uint32_t c = (sj % kTile) * kTile + si % kTile;
+    const std::uint32_t t = (sj / kTile) * kTilesPerSide + si / kTile;
+    Tile* tile = tiles_[t].get();
+    if (tile == nullptr) tile = new_tile(t);
+    TileCell& cell = tile->cells[(sj % kTile) * kTile + si % kTile];
     const auto low = static_cast<std::uint64_t>(depth);
-    const std::uint64_t sum = tile->sum_low[c] + low;
-    tile->sum_high[c] += (depth < 0 ? -1 : 0) + (sum < low ? 1 : 0);
-    tile->sum_low[c] = sum;
-    ++tile->count[c];
+    const std::uint64_t sum = cell.sum_low + low;
+    cell.sum_high += (depth < 0 ? -1 : 0) + (sum < low ? 1 : 0);
+    cell.sum_low = sum;
+    ++cell.count;
     ++points_;
   }
   void add_cell(const Cell& cell);
-  void track(double x, double y) {
-    x += 0.0;  // -0 counts as 0, so the extent does not depend on order
-    y += 0.0;
-    if (x < x_min_) x_min_ = x;
-    if (x > x_max_) x_max_ = x;
-    if (y < y_min_) y_min_ = y;
-    if (y > y_max_) y_max_ = y;
-  }
+  Tile* new_tile(std::uint32_t t);
   void add_slow(double x, double y, std::int64_t depth);
   void set_level(int level);
   // Re-bins the cells at a higher level.
   void raise_to(int level);
 
+  // Set with the first point binned: the fast path of add() then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
   double inverse_width_ = 1.0;
   std::int64_t i_min_ = 0, i_max_ = -1, j_min_ = 0, j_max_ = -1;
-  double x_min_, x_max_, y_min_, y_max_;
   std::uint64_t points_ = 0;
   std::vector<std::unique_ptr<Tile>> tiles_;
 };

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -281,10 +280,9 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
                                         JobControl* job) {
   RangeReader reader(path, 0, kToEnd);
   std::vector<Candidate> candidates;
-  if (options.auto_detect) {
-    for (const Separator s : {Separator(','), Separator(';'), Separator('\t'), Separator()}) candidates.push_back({s});
-  } else {
-    candidates.push_back({options.sep});
+  for (const Separator s : options.auto_detect ? std::vector<Separator>{',', ';', '\t', std::nullopt}
+                                               : std::vector<Separator>{options.sep}) {
+    candidates.emplace_back().sep = s;
   }
   std::vector<std::string_view> fields;
   std::uint64_t lines = 0;
@@ -318,7 +316,7 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
       ++sampled;
     }
     offset += run.size();
-    job_step(job, 0);
+    job_step(job, out.data_offset);  // the parts report the rest
   }
   if (reader.overlong()) return line_too_long(lines + 1);
   if (!reader.error().empty()) return reader.error();
@@ -389,8 +387,6 @@ class PartScanner {
         class_[c] = kOther;
       }
     }
-    values_.resize(kMaxColumns);
-    numeric_.resize(kMaxColumns);
   }
 
   // Reads a run of whole lines; false once a line is refused.
@@ -500,7 +496,7 @@ class PartScanner {
         if (digits <= 19) v = exact_decimal(m, exponent - fraction);
         if (v) {
           values_[n] = negative ? -*v : *v;
-          numeric_[n] = 1;
+          numeric_[n] = true;
         } else {
           const auto r = parse_field(std::string_view(number, static_cast<std::size_t>(number_end - number)),
                                      decimal_comma_);
@@ -622,8 +618,10 @@ class PartScanner {
   PartResult& out_;
   std::uint8_t class_[256];
   bool check_length_ = false;
-  std::vector<double> values_;
-  std::vector<std::uint8_t> numeric_;
+  // The row's fields as numbers. Plain arrays of non-character type: their
+  // stores cannot alias the scanner's other members, which stay in registers.
+  double values_[kMaxColumns];
+  bool numeric_[kMaxColumns];
   std::vector<std::string_view> fields_;
 };
 
@@ -719,10 +717,12 @@ std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, do
     map->mean[k] = static_cast<float>(sum * unscale / c.count);
     map->count[k] = c.count;
   });
-  map->x_min = grid.x_min();
-  map->x_max = grid.x_max();
-  map->y_min = grid.y_min();
-  map->y_max = grid.y_max();
+  // The occupied cells' extent: within a cell (under 1/512 of the extent) of the points'.
+  const double cell = std::ldexp(1.0, grid.level());
+  map->x_min = static_cast<double>(grid.i_min()) * cell;
+  map->x_max = static_cast<double>(grid.i_max() + 1) * cell;
+  map->y_min = static_cast<double>(grid.j_min()) * cell;
+  map->y_max = static_cast<double>(grid.j_max() + 1) * cell;
   map->points = grid.points();
   map->value_min = histogram.min();
   map->value_max = histogram.max();
