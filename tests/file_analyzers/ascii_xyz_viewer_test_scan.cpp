@@ -13,11 +13,13 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <stop_token>
 
 #include "ascii_xyz_viewer.h"
 #include "ascii_xyz_viewer/exact_sum.h"
 #include "ascii_xyz_viewer/fields.h"
 #include "ascii_xyz_viewer/lattice.h"
+#include "core/job.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "support/test_support.h"
@@ -520,6 +522,32 @@ TEST(AsciiXYZStreaming, ParallelPassEqualsSerialOnALargeFile) {
       expect_same_map(parallel, serial);
       EXPECT_EQ(xyz::format_report("f", "Auto-detect", o, parallel), xyz::format_report("f", "Auto-detect", o, serial));
     }
+  }
+}
+
+TEST(AsciiXYZStreaming, ProgressInBytesAndAStopEndsTheReading) {
+  TempFile file("xyz_progress");
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += fmt::format("{} {} -{}.5\n", 500000 + i, 6700000 + i % 977, i % 150);
+  file.write(bytes);
+  for (const unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    xyz::ScanOptions o;
+    o.picture = true;
+    o.threads = threads;
+    o.min_part_bytes = 1 << 20;
+    {
+      JobControl job;
+      xyz::PointFileSummary s;
+      ASSERT_FALSE(xyz::scan_point_file(file.path, o, s, &job).has_value());
+      EXPECT_EQ(s.row_count, 300000u);
+      EXPECT_EQ(job.done(), bytes.size());
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    JobControl stopped(stop.get_token());
+    xyz::PointFileSummary s;
+    EXPECT_THROW(xyz::scan_point_file(file.path, o, s, &stopped), Cancelled);
   }
 }
 

@@ -178,7 +178,7 @@ void DepthGrid::merge(DepthGrid& other) {
 
 FineHistogram::FineHistogram() : min_(kInf), max_(-kInf) {}
 
-FineHistogram::FineHistogram(int level) : FineHistogram() { set_level(level); }
+FineHistogram::FineHistogram(int level) : FineHistogram() { level_ = level; }
 
 void FineHistogram::set_level(int level) {
   level_ = level;
@@ -196,7 +196,7 @@ int FineHistogram::level_for(double min, double max) {
 void FineHistogram::add_slow(double v) {
   const int needed = level_for_magnitude(v);
   if (!level_set_) {
-    set_level(needed);
+    set_level(std::max(level_, needed));  // the first value: from the level asked for
   } else if (needed > level_) {
     raise_to(needed);
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,16 +21,18 @@ namespace corvalen::xyz {
 // The lowest level used (cells of 2^-60): points that all coincide end here.
 inline constexpr int kLowestLevel = -60;
 
-// The lattice index of v at the level whose cell width is 1 / inverse_width.
-// v * inverse_width must stay below 2^62 in magnitude.
-inline std::int64_t lattice_index(double v, double inverse_width) {
-  const double s = v * inverse_width;
+// floor(s) where s = v / cell width, |s| below 2^62.
+inline std::int64_t floor_index(double s, double v) {
   const auto i = static_cast<std::int64_t>(s);
   // Truncation rounds toward zero; floor needs one less below zero (also
   // when a tiny negative value scaled to -0). Without a branch: the sign of
   // survey values changes from file to file.
   return i - static_cast<std::int64_t>((s < static_cast<double>(i)) | ((v < 0.0) & (s == 0.0)));
 }
+
+// The lattice index of v at the level whose cell width is 1 / inverse_width.
+// v * inverse_width must stay below 2^62 in magnitude.
+inline std::int64_t lattice_index(double v, double inverse_width) { return floor_index(v * inverse_width, v); }
 
 // The lowest level at which every index of values up to |v| stays below
 // 2^62 in magnitude (never below kLowestLevel).
@@ -60,17 +63,15 @@ class DepthGrid {
 
   // Bins a point with finite coordinates.
   void add(double x, double y, std::int64_t depth) {
-    if (level_set_) {
-      const double sx = x * inverse_width_;
-      const double sy = y * inverse_width_;
-      if (sx > -kLimit && sx < kLimit && sy > -kLimit && sy < kLimit) {
-        const std::int64_t i = lattice_index(x, inverse_width_);
-        const std::int64_t j = lattice_index(y, inverse_width_);
-        if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
-            static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
-          add_at(i, j, depth);
-          return;
-        }
+    const double sx = x * inverse_width_;
+    const double sy = y * inverse_width_;
+    if (level_set_ && std::fabs(sx) < kLimit && std::fabs(sy) < kLimit) {
+      const std::int64_t i = floor_index(sx, x);
+      const std::int64_t j = floor_index(sy, y);
+      if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
+          static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
+        add_at(i, j, depth);
+        return;
       }
     }
     add_slow(x, y, depth);
@@ -105,7 +106,7 @@ class DepthGrid {
   }
 
  private:
-  static constexpr int kTile = 64;
+  static constexpr int kTile = 16;  // small tiles: a thin survey line touches few cells
   static constexpr int kTilesPerSide = kSide / kTile;
   static constexpr double kLimit = 4611686018427387904.0;  // 2^62
   // Sums stay below 2^94 in magnitude (depths clamped to 2^62, counts below
@@ -187,9 +188,9 @@ class FineHistogram {
     v += 0.0;  // -0 counts as 0, so the extremes do not depend on order
     if (level_set_) {
       const double s = v * inverse_width_;
-      if (s > -kLimit && s < kLimit) {
-        const std::int64_t i = lattice_index(v, inverse_width_);
-        if (i >= i_min_ && i <= i_max_) {
+      if (std::fabs(s) < kLimit) {
+        const std::int64_t i = floor_index(s, v);
+        if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_)) {
           const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
           if (++counts_[k] == 0) carry(k);
           if (v < min_) min_ = v;
@@ -231,6 +232,7 @@ class FineHistogram {
     return counts_[k] + (wrapped_.empty() ? 0 : wrapped_[k] << 32);
   }
 
+  // Set with the first value counted: the fast path of add() then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
   double inverse_width_ = 1.0;
