@@ -176,11 +176,19 @@ std::vector<Point> random_points(std::mt19937_64& rng, std::size_t n) {
   const double scale = std::ldexp(1.0, static_cast<int>(rng() % 60) - 20);
   const double east = (static_cast<double>(rng() % 2000000) - 1000000.0) * scale;
   const double north = (static_cast<double>(rng() % 2000000) - 1000000.0) * scale;
+  const bool along_a_line = rng() % 3 == 0;  // points in the cell of the point before, mostly
+  double x = east, y = north;
   for (std::size_t k = 0; k < n; ++k) {
-    const double spread = rng() % 8 == 0 ? 3000.0 : 40.0;  // a few far points force the level up
-    points.push_back({east + (static_cast<double>(rng() % 100000) / 100000.0 - 0.5) * spread * scale,
-                      north + (static_cast<double>(rng() % 100000) / 100000.0 - 0.5) * spread * scale,
-                      static_cast<std::int64_t>(rng() % 2000001) - 1000000});
+    if (along_a_line) {
+      x += static_cast<double>(rng() % 1000) / 1000.0 * scale;
+      y += (static_cast<double>(rng() % 1000) / 1000.0 - 0.5) * 0.1 * scale;
+      if (rng() % 500 == 0) x = east - 5000.0 * scale;  // a jump back, then on
+    } else {
+      const double spread = rng() % 8 == 0 ? 3000.0 : 40.0;  // a few far points force the level up
+      x = east + (static_cast<double>(rng() % 100000) / 100000.0 - 0.5) * spread * scale;
+      y = north + (static_cast<double>(rng() % 100000) / 100000.0 - 0.5) * spread * scale;
+    }
+    points.push_back({x, y, static_cast<std::int64_t>(rng() % 2000001) - 1000000});
   }
   if (rng() % 4 == 0) points.push_back({-0.0, 0.0, 5});
   if (rng() % 4 == 0) points.push_back({-1e-300, 1e-300, -7});
@@ -285,6 +293,31 @@ TEST(AsciiXYZLattice, HistogramBinsMergeExactlyAndCoarsenBetweenTheExtremes) {
     }
     EXPECT_EQ(total, static_cast<std::int64_t>(values.size()));
     EXPECT_LE(off, static_cast<std::int64_t>(values.size()) / 50 + 8) << "round " << round;
+  }
+}
+
+TEST(AsciiXYZLattice, HistogramBinsTheSameFromFixedPointDepths) {
+  std::mt19937_64 rng(17);
+  for (int round = 0; round < 60; ++round) {
+    const int scale = static_cast<int>(rng() % 80) - 20;
+    const double unit = std::ldexp(1.0, -scale);
+    std::vector<double> values(1 + rng() % 5000);
+    const double spread = unit * std::ldexp(1.0, static_cast<int>(rng() % 40));
+    for (auto& v : values) v = (static_cast<double>(rng() % 2000001) - 1000000.0) / 1000000.0 * spread - spread / 3;
+    if (round % 7 == 0) values.push_back(-std::ldexp(1.0, -1074));  // scales to -0 or a subnormal
+    xyz::FineHistogram by_value;
+    xyz::FineHistogram by_fixed;
+    by_fixed.set_fixed_scale(scale);
+    for (const double v : values) {
+      by_value.add(v);
+      const double s = std::ldexp(v, scale);
+      by_fixed.add(v, xyz::floor_index(s, v));
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(by_fixed.bins(), by_value.bins());
+    EXPECT_EQ(by_fixed.level(), by_value.level());
+    EXPECT_EQ(by_fixed.min(), by_value.min());
+    EXPECT_EQ(by_fixed.max(), by_value.max());
   }
 }
 

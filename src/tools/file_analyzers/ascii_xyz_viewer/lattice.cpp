@@ -88,6 +88,7 @@ void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
     j_max_ = std::max(j_max_, j);
   }
   add_at(i, j, depth);
+  remember(i, j);
 }
 
 DepthGrid::Tile* DepthGrid::new_tile(std::uint32_t t) {
@@ -116,6 +117,7 @@ std::vector<DepthGrid::Cell> DepthGrid::cells() const {
 
 void DepthGrid::raise_to(int level) {
   if (level <= level_) return;
+  forget();
   const int d = level - level_;
   if (points_ == 0) {
     set_level(level);
@@ -146,6 +148,8 @@ void DepthGrid::raise_to(int level) {
 
 void DepthGrid::merge(DepthGrid& other) {
   if (other.points_ == 0) return;
+  forget();
+  other.forget();
   if (points_ == 0) {
     *this = std::move(other);
     other = DepthGrid();
@@ -185,6 +189,7 @@ void FineHistogram::set_level(int level) {
   inverse_width_ = std::ldexp(1.0, -level);
   level_set_ = true;
   if (counts_.empty()) counts_.assign(kSide, 0);
+  update_fixed_shift();
 }
 
 int FineHistogram::level_for(double min, double max) {
@@ -212,6 +217,7 @@ void FineHistogram::add_slow(double v) {
   }
   const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
   if (++counts_[k] == 0) carry(k);
+  v += 0.0;  // -0 counts as 0, so the extremes do not depend on order
   if (v < min_) min_ = v;
   if (v > max_) max_ = v;
   ++total_;
@@ -263,8 +269,10 @@ void FineHistogram::raise_to(int level) {
 void FineHistogram::merge(FineHistogram& other) {
   if (other.total_ == 0) return;
   if (total_ == 0) {
+    const int scale = fixed_scale_;
     *this = std::move(other);
     other = FineHistogram();
+    set_fixed_scale(scale);
     return;
   }
   int level = std::max(level_, other.level_);

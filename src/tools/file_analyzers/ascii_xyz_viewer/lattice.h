@@ -63,6 +63,11 @@ class DepthGrid {
 
   // Bins a point with finite coordinates.
   void add(double x, double y, std::int64_t depth) {
+    // Points along a line mostly fall in the cell of the point before.
+    if (x >= last_.x0 && x < last_.x1 && y >= last_.y0 && y < last_.y1) {
+      add_to(*last_.cell, depth);
+      return;
+    }
     const double sx = x * inverse_width_;
     const double sy = y * inverse_width_;
     if (level_set_ && std::fabs(sx) < kLimit && std::fabs(sy) < kLimit) {
@@ -70,7 +75,8 @@ class DepthGrid {
       const std::int64_t j = floor_index(sy, y);
       if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
           static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
-        add_at(i, j, depth);
+        add_to(cell_at(i, j), depth);
+        remember(i, j);
         return;
       }
     }
@@ -142,13 +148,15 @@ class DepthGrid {
     }
   }
 
-  void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) {
+  TileCell& cell_at(std::int64_t i, std::int64_t j) {
     const auto si = static_cast<std::uint32_t>(i) & (kSide - 1);
     const auto sj = static_cast<std::uint32_t>(j) & (kSide - 1);
     const std::uint32_t t = (sj / kTile) * kTilesPerSide + si / kTile;
     Tile* tile = tiles_[t].get();
     if (tile == nullptr) tile = new_tile(t);
-    TileCell& cell = tile->cells[(sj % kTile) * kTile + si % kTile];
+    return tile->cells[(sj % kTile) * kTile + si % kTile];
+  }
+  void add_to(TileCell& cell, std::int64_t depth) {
     const auto low = static_cast<std::uint64_t>(depth);
     const std::uint64_t sum = cell.sum_low + low;
     cell.sum_high += (depth < 0 ? -1 : 0) + (sum < low ? 1 : 0);
@@ -156,6 +164,16 @@ class DepthGrid {
     ++cell.count;
     ++points_;
   }
+  void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) { add_to(cell_at(i, j), depth); }
+  // Keeps cell (i, j) as the last one, when its bounds are exact doubles.
+  void remember(std::int64_t i, std::int64_t j) {
+    constexpr std::int64_t kExact = std::int64_t{1} << 52;
+    if (i <= -kExact || i >= kExact || j <= -kExact || j >= kExact) return forget();
+    const double width = 1.0 / inverse_width_;  // a power of two: exact
+    last_ = {static_cast<double>(i) * width, static_cast<double>(i + 1) * width, static_cast<double>(j) * width,
+             static_cast<double>(j + 1) * width, &cell_at(i, j)};
+  }
+  void forget() { last_ = LastCell{}; }
   void add_cell(const Cell& cell);
   Tile* new_tile(std::uint32_t t);
   void add_slow(double x, double y, std::int64_t depth);
@@ -163,6 +181,12 @@ class DepthGrid {
   // Re-bins the cells at a higher level.
   void raise_to(int level);
 
+  // The cell the last point fell in, and its bounds; empty bounds when none.
+  struct LastCell {
+    double x0 = 1.0, x1 = 0.0, y0 = 1.0, y1 = 0.0;
+    TileCell* cell = nullptr;
+  };
+  LastCell last_;
   // Set with the first point binned: the fast path of add() then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
@@ -185,22 +209,24 @@ class FineHistogram {
 
   // Counts a finite value.
   void add(double v) {
-    v += 0.0;  // -0 counts as 0, so the extremes do not depend on order
     if (level_set_) {
       const double s = v * inverse_width_;
-      if (std::fabs(s) < kLimit) {
-        const std::int64_t i = floor_index(s, v);
-        if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_)) {
-          const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
-          if (++counts_[k] == 0) carry(k);
-          if (v < min_) min_ = v;
-          if (v > max_) max_ = v;
-          ++total_;
-          return;
-        }
-      }
+      if (std::fabs(s) < kLimit && count_at_index(floor_index(s, v), v)) return;
     }
     add_slow(v);
+  }
+
+  // Counts a finite value of which fixed = floor(v * 2^scale) is known
+  // (|v * 2^scale| below 2^62): while bins are at least 2^-scale wide, the
+  // bin is fixed shifted right, the same floor without a multiplication.
+  void add(double v, std::int64_t fixed) {
+    if (fixed_shift_ >= 0 && count_at_index(fixed >> fixed_shift_, v)) return;
+    add(v);
+  }
+  // The scale of the fixed-point values given to add(v, fixed).
+  void set_fixed_scale(int scale) {
+    fixed_scale_ = scale;
+    update_fixed_shift();
   }
   void merge(FineHistogram& other);
   static int level_for(double min, double max);
@@ -223,6 +249,20 @@ class FineHistogram {
  private:
   static constexpr double kLimit = 4611686018427387904.0;  // 2^62
 
+  bool count_at_index(std::int64_t i, double v) {
+    if (static_cast<std::uint64_t>(i - i_min_) > static_cast<std::uint64_t>(i_max_ - i_min_)) return false;
+    const std::uint32_t k = static_cast<std::uint32_t>(i) & (kSide - 1);
+    if (++counts_[k] == 0) carry(k);
+    v += 0.0;  // -0 counts as 0, so the extremes do not depend on order
+    if (v < min_) min_ = v;
+    if (v > max_) max_ = v;
+    ++total_;
+    return true;
+  }
+  void update_fixed_shift() {
+    const int shift = level_ + fixed_scale_;
+    fixed_shift_ = level_set_ && fixed_scale_ != kNoScale && shift >= 0 && shift < 63 ? shift : -1;
+  }
   void add_slow(double v);
   void set_level(int level);
   void raise_to(int level);
@@ -232,9 +272,13 @@ class FineHistogram {
     return counts_[k] + (wrapped_.empty() ? 0 : wrapped_[k] << 32);
   }
 
+  static constexpr int kNoScale = 1 << 20;
+
   // Set with the first value counted: the fast path of add() then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
+  int fixed_scale_ = kNoScale;
+  int fixed_shift_ = -1;  // level_ + fixed_scale_ while usable, else -1
   double inverse_width_ = 1.0;
   std::int64_t i_min_ = 0, i_max_ = -1;
   double min_, max_;

@@ -273,7 +273,8 @@ struct Prelude {
   std::uint64_t header_lines = 0;  // lines before that
   std::string last_header;         // the last header line, raw
   Separator sep;
-  double depth_scale = 1.0;  // depth * depth_scale is the map's fixed-point depth
+  int depth_scale_exponent = 0;
+  double depth_scale = 1.0;  // 2^depth_scale_exponent: depth * depth_scale is the map's fixed-point depth
 };
 
 std::optional<std::string> read_prelude(const std::string& path, const ScanOptions& options, Prelude& out,
@@ -338,7 +339,8 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
   // The sampled depths' magnitude becomes about 2^30: fine steps, and room
   // for 2^32 times larger values before they are clamped.
   const double largest = chosen->largest_depth > 0.0 ? chosen->largest_depth : 1.0;
-  out.depth_scale = std::ldexp(1.0, std::clamp(30 - std::ilogb(largest), -1000, 1000));
+  out.depth_scale_exponent = std::clamp(30 - std::ilogb(largest), -1000, 1000);
+  out.depth_scale = std::ldexp(1.0, out.depth_scale_exponent);
   return std::nullopt;
 }
 
@@ -597,18 +599,23 @@ class PartScanner {
       }
     }
     if (!options_.picture || !std::isfinite(depth)) return;
-    out_.histogram.add(depth);
+    // The depth in fixed point, floor(depth * 2^scale): the map sums it, and
+    // the histogram finds its bin from it by a shift.
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    const double scaled = depth * depth_scale_;
+    std::int64_t fixed;
+    if (std::fabs(scaled) < kLimit) {
+      fixed = floor_index(scaled, depth);
+      out_.histogram.add(depth, fixed);
+    } else {
+      fixed = scaled < 0.0 ? -(std::int64_t{1} << 62) : std::int64_t{1} << 62;  // clamped
+      out_.histogram.add(depth);
+    }
     if (n > 1 && numeric_[0] && numeric_[1]) {
       const double x = values_[0];
       const double y = values_[1];
-      if (std::isfinite(x) && std::isfinite(y)) out_.grid.add(x, y, fixed_point(depth));
+      if (std::isfinite(x) && std::isfinite(y)) out_.grid.add(x, y, fixed);
     }
-  }
-
-  std::int64_t fixed_point(double depth) const {
-    constexpr double kLimit = 4611686018427387904.0;  // 2^62
-    const double s = std::clamp(depth * depth_scale_, -kLimit, kLimit);
-    return static_cast<std::int64_t>(s + (s < 0.0 ? -0.5 : 0.5));
   }
 
   const ScanOptions& options_;
@@ -637,6 +644,7 @@ void scan_part(const std::string& path, const Part& part, const ScanOptions& opt
     out.error = reader.error();
     return;
   }
+  out.histogram.set_fixed_scale(prelude.depth_scale_exponent);
   PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
   std::string_view run;
   while (reader.next(run)) {
