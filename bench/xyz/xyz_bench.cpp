@@ -45,9 +45,11 @@ void BM_ScanPointFile(benchmark::State& state) {
 BENCHMARK(BM_ScanPointFile)
     ->ArgNames({"flag", "picture", "threads"})
     ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
     ->Args({1, 0, 1})
     ->Args({1, 1, 1})
     ->Args({0, 0, 2})
+    ->Args({0, 1, 2})
     ->Args({1, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

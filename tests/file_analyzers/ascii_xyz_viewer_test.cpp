@@ -483,14 +483,14 @@ void expect_stats(const std::optional<ColumnStats>& s, double min, double max, d
   EXPECT_TRUE(same_double(s->mean, mean)) << s->mean << " vs " << mean;
 }
 
-TEST(AsciiXYZStats, CompensatedMeanAndFirstNaNRule) {
+TEST(AsciiXYZStats, ExactMeanAndFirstNaNRule) {
   const Rows rows{{"1e16", "nan", "1", "a"},
                   {"1", "1", "nan", "b"},
                   {"-1e16", "2", "-2", " 3 "},
                   {"", "-5"}};
   const auto stats = AsciiXYZTool::_column_stats(rows, 6);
   ASSERT_EQ(stats.size(), 6u);
-  // Plain summation loses the 1 beside 1e16; the compensated sum keeps it.
+  // Plain summation loses the 1 beside 1e16; the exact sum keeps it.
   expect_stats(stats[0], -1e16, 1e16, 1.0 / 3.0);
   // A not-a-number that comes first stays minimum and maximum.
   const double nan = std::numeric_limits<double>::quiet_NaN();

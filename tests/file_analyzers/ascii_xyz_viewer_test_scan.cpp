@@ -604,8 +604,14 @@ TEST(AsciiXYZBounds, LinesTooLongOrTooWideAreRefusedByNumber) {
     std::uint64_t skip;
     std::string message;
   };
+  std::string short_rows;
+  for (int i = 0; i < 30; ++i) short_rows += "1 2 3\n";
+  std::string long_and_wide;  // just over 16 MiB (not 17) of fields
+  for (std::size_t i = 0; i < xyz::kMaxLineBytes / 2 + 1000; ++i) long_and_wide += "1 ";
   const std::vector<Case> cases{
       {long_text, 0, "Line 1 is longer than 16 MiB: this does not look like a text point file."},
+      // Too long and too wide: too long, however it is read.
+      {short_rows + long_and_wide + "\n", 0, "Line 31 is longer than 16 MiB: this does not look like a text point file."},
       {"1 2 3\r\n# note\r\n\r\n" + long_text + "\r\n4 5 6\r\n", 0,
        "Line 4 is longer than 16 MiB: this does not look like a text point file."},
       // A header line too is never held whole.

@@ -439,9 +439,12 @@ class PartScanner {
     std::size_t n = 0;
     while (true) {
       if (n == kMaxColumns) {
+        // Too wide, unless too long already (as the general reading finds first).
+        const char* eol = line_end(q);
         ++out_.lines;
-        refuse(Problem::WideLine);
-        return past(line_end(q));
+        refuse(check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes ? Problem::LongLine
+                                                                                      : Problem::WideLine);
+        return past(eol);
       }
       const char* const field = q;
       if constexpr (kSeparated) {
