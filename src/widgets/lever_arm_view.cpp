@@ -318,6 +318,7 @@ class LeverArmFigure {
     QPointF centre;
     double angle;
     QSizeF size;
+    bool title = false;  // an axis title (not a tick label)
   };
   struct Dot {
     QPointF at;
@@ -331,6 +332,8 @@ class LeverArmFigure {
     QPointF anchor;  // first line's baseline, left end
     QColor color;
     QRectF box;
+    QPointF marker;  // where its marker sits
+    double radius = 0.0;
   };
   using Edge = std::pair<Vec, Vec>;
 
@@ -434,7 +437,7 @@ class LeverArmFigure {
     const QString title = QString::fromUtf8(kTitles[axis]);
     const QSizeF size(axis_fm_.horizontalAdvance(title), axis_fm_.height());
     const double offset = kTickLength + kTickGap + reach + px(6) + half_extent(out, size, angle);
-    texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size});
+    texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size, true});
   }
 
   void lay_out_markers() {
@@ -458,17 +461,90 @@ class LeverArmFigure {
       if (m.annotation.empty()) continue;
       Note note;
       note.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
-      note.anchor = at;
       note.color = m.color;
       double w = 0.0;
       for (const QString& line : note.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
       const double pad = 0.2 * px(7);
-      const double top = at.y() - note_fm_.ascent();
-      const double bottom = at.y() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
-      note.box = QRectF(at.x() - pad, top - pad, w + 2 * pad, bottom - top + 2 * pad);
+      const double h = note_fm_.ascent() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+      note.box = QRectF(0, 0, w + 2 * pad, h + 2 * pad);
+      note.marker = at;
+      note.radius = marker_radius(m);
       notes_.push_back(note);
     }
+    place_notes();
   }
+
+  // Each annotation box goes where it collides least, trying eight places
+  // around its marker in turn: first the one right of it (text level with
+  // the marker), then above, below, left and the corners. Boxes placed
+  // before it and the axis titles count first; tick labels, the legend,
+  // other markers and the figure's edge after them.
+  void place_notes() {
+    const double pad = 0.2 * px(7);
+    std::vector<QRectF> ticks, titles;
+    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
+    const QRectF legend = legend_frame();
+    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
+    auto overlap = [](const QRectF& a, const QRectF& b) {
+      const QRectF i = a.intersected(b);
+      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
+    };
+    std::vector<QRectF> placed;
+    for (Note& note : notes_) {
+      const QPointF at = note.marker;
+      const double w = note.box.width(), h = note.box.height();
+      const double g = note.radius + 2.0;
+      const double d = g * 0.7071;
+      const QRectF candidates[8] = {
+          {at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h},  // right, text level with the marker
+          {at.x() - w / 2, at.y() - g - h, w, h},                   // above
+          {at.x() - w / 2, at.y() + g, w, h},                       // below
+          {at.x() - g - w, at.y() - h / 2, w, h},                   // left
+          {at.x() + d, at.y() - d - h, w, h},                       // above right
+          {at.x() + d, at.y() + d, w, h},                           // below right
+          {at.x() - d - w, at.y() - d - h, w, h},                   // above left
+          {at.x() - d - w, at.y() + d, w, h},                       // below left
+      };
+      int best = 0;
+      double best_first = 0.0, best_then = 0.0;
+      for (int c = 0; c < 8; ++c) {
+        const QRectF& box = candidates[c];
+        double first = 0.0, then = 0.0;
+        for (const auto& r : placed) first += overlap(box, r);
+        for (const auto& r : titles) first += overlap(box, r);
+        for (const auto& r : ticks) then += overlap(box, r);
+        if (!legend.isNull()) then += overlap(box, legend);
+        for (const auto& dot : dots_) {
+          if (dot.at != at) then += overlap(box, dot_rect(dot));
+        }
+        then += box.width() * box.height() - box.intersected(figure).width() * box.intersected(figure).height();
+        if (c == 0 || first < best_first || (first == best_first && then < best_then)) {
+          best = c;
+          best_first = first;
+          best_then = then;
+        }
+      }
+      note.box = candidates[best];
+      note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
+      placed.push_back(note.box);
+    }
+  }
+
+ public:
+  std::vector<QRectF> note_boxes() const {
+    std::vector<QRectF> out;
+    for (const auto& n : notes_) out.push_back(n.box);
+    return out;
+  }
+  std::vector<QRectF> title_boxes() const {
+    std::vector<QRectF> out;
+    for (const auto& t : texts_) {
+      if (t.title) out.push_back(text_rect(t));
+    }
+    return out;
+  }
+
+ private:
 
   std::vector<const LeverArmMarker*> legend_entries() const {
     std::vector<const LeverArmMarker*> entries;
@@ -599,7 +675,7 @@ LeverArmView::LeverArmView(LeverArmScene scene, QWidget* parent) : QWidget(paren
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   resize(kWidth, kHeight);
   setCursor(Qt::OpenHandCursor);
-  setToolTip(QStringLiteral("Drag to rotate, scroll to zoom."));
+  setToolTip(QStringLiteral("Drag to rotate, Ctrl + scroll to zoom."));
   ui::claim_wheel(this);
 }
 
@@ -633,6 +709,12 @@ QPointF LeverArmView::project(double x, double y, double z) const {
   LeverArmFigure figure(scene_, this);
   lay_out_figure(figure, this);
   return figure.project(x, y, z) + figure_rect().topLeft();
+}
+
+LeverArmView::Labels LeverArmView::label_boxes() const {
+  LeverArmFigure figure(scene_, this);
+  lay_out_figure(figure, this);
+  return {figure.note_boxes(), figure.title_boxes()};
 }
 
 void LeverArmView::render(QPainter& painter) {
@@ -700,9 +782,15 @@ void LeverArmView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LeverArmView::wheelEvent(QWheelEvent* event) {
+  // Ctrl + wheel zooms; the plain wheel belongs to the page, which must
+  // scroll past the view.
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
   const double notches = event->angleDelta().y() / 120.0;
   if (notches != 0.0) set_view(elevation_, azimuth_, zoom_ * std::pow(1.1, notches));
-  event->accept();  // the page does not scroll under the view
+  event->accept();
 }
 
 LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme) {

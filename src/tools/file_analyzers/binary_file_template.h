@@ -16,6 +16,7 @@
 //     static constexpr std::size_t RECORD_SIZE = 16;
 //     static constexpr const char* FILE_TYPE = "Sonar logs";
 //     static constexpr const char* FILE_PATTERNS = "*.slg";
+//     static constexpr const char* OPENS = "*.slg";  // files dropped on the window
 //     using BinaryFormatTool::BinaryFormatTool;
 //
 //    protected:
@@ -80,6 +81,8 @@ class BinaryFileTemplate : public BaseTool {
   static constexpr const char* DESCRIPTION = "Template \u2014 copy and rename for your binary format. Not a real tool.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  // Any file no other tool opens.
+  static constexpr const char* OPENS = "*";
 
   static constexpr std::string_view MAGIC_BYTES{};
   static constexpr std::uint64_t MAGIC_OFFSET = 0;

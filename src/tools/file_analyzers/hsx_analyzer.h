@@ -46,6 +46,7 @@ class HSXAnalyzerTool : public BaseTool {
   static constexpr const char* DESCRIPTION = "Read and summarise HYSWEEP HSX (ASCII) multibeam/sidescan data files.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "*.hsx";
 
   using BaseTool::BaseTool;
   void build_ui() override;

@@ -89,6 +89,7 @@ class SBGJsonAnalyzerTool : public BaseTool {
   static constexpr const char* DESCRIPTION = "Read and summarise SBG Systems INS session/configuration JSON files.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "*.json";
 
   using BaseTool::BaseTool;
   void build_ui() override;
