@@ -46,6 +46,7 @@ constexpr int kDropdownFrame = 30;
 // Least space between a row label's text and its entry.
 constexpr int kLabelGap = 10;
 constexpr int kLabelChars = 24;
+constexpr int kUnitWrap = 1000;
 
 // Paths arrive as UTF-8 text from the form.
 std::filesystem::path fs_path(const std::string& utf8) {
@@ -59,11 +60,6 @@ std::string utf8_of(const std::filesystem::path& p) {
 
 }  // namespace
 
-BaseTool::BaseTool(QWidget* frame_, Theme theme_) : frame(frame_), theme(std::move(theme_)) {
-  ui::column(frame);
-}
-
-BaseTool::~BaseTool() = default;
 
 void BaseTool::build_ui() { throw std::logic_error(name() + ": build_ui() not implemented"); }
 
@@ -155,9 +151,9 @@ QLineEdit* BaseTool::add_input(const std::string& key, std::string_view label, s
   layout->addWidget(entry);
   layout->addSpacing(kUnitGap);
   if (!unit.empty()) {
-    auto* u = new QLabel(qs(unit));
-    u->setTextFormat(Qt::PlainText);
-    ui::set_label_colors(u, theme.color("muted", "#888888"));
+    // A long unit text wraps in a narrow window rather than widening the page.
+    auto* u = ui::label(unit, theme.font("font_ui", {"Segoe UI", 10}), theme.color("muted", "#888888"), kUnitWrap);
+    u->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(u);
   }
   layout->addStretch(1);
@@ -481,8 +477,20 @@ void BaseTool::_build_header() {
 void BaseTool::_safe_run() {
   try {
     run();
+  } catch (...) {
+    show_failure(std::current_exception());
+  }
+}
+
+void BaseTool::show_failure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
   } catch (const ValueError& e) {
     show_error(e.what());
+  } catch (const Cancelled&) {
+    // A cancelled run ends quietly.
+  } catch (const std::bad_alloc&) {
+    show_error("Unexpected error:\nOut of memory: there was not enough memory to finish this run.");
   } catch (const std::exception& e) {
     show_error(std::string("Unexpected error:\n") + e.what());
   } catch (...) {

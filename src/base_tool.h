@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/desktop.h"
+#include "core/job.h"
 #include "core/export.h"
 #include "core/theme.h"
 #include "core/value_error.h"
@@ -129,6 +131,37 @@ class CORVALEN_API BaseTool {
   void _build_header();
   void _safe_run();
 
+  // ---- Long runs on a worker thread ----
+  // What a background run hands back: called on the window's thread when
+  // the work has ended, to show its results (report, pictures, dialogs).
+  using Finish = std::function<void()>;
+  // Called from run() after the form has been read and checked: runs work
+  // on a worker thread with a JobControl of its own, then its Finish on the
+  // window's thread. work must not touch widgets or the form. A ValueError
+  // or other failure of work or of its Finish is shown as _safe_run shows
+  // it; a cancelled run shows nothing and leaves report and pictures as they
+  // were. While it works the action buttons are disabled, the pointer over
+  // the tool shows busy and, once it has lasted 300 ms, a progress bar with
+  // a "Cancel" button shows under the buttons. A run already working is not
+  // started twice.
+  void run_in_background(std::function<Finish(JobControl&)> work);
+  // True while a background run works.
+  bool busy() const;
+  // Asks the working run to stop; it ends within one block of its work.
+  void cancel_run();
+  // Cancels the working run and waits for its thread to end; what it would
+  // have shown is dropped. Called before the tool's panel is cleared.
+  void stop_background();
+  // The working run's progress; nullptr when none works.
+  const JobControl* running_job() const;
+  // Processes the window's events until no run works: for the runner and
+  // the tests, which then see what a user would. tick, when given, is called
+  // about every 100 ms with the run's progress.
+  void wait_idle(const std::function<void(const JobControl&)>& tick = {});
+  // The strip under the action buttons holding the progress bar and
+  // "Cancel" (nullptr before the first background run).
+  QWidget* progress_strip() const;
+
   // ---- For tools that build their own rows ----
   // Registers a holder (and optionally its widget) under key, replacing any
   // earlier holder and widget of that key.
@@ -212,6 +245,12 @@ class CORVALEN_API BaseTool {
   std::string file_key_;
   FileTypes file_types_;
   QWidget* report_actions_ = nullptr;
+
+  struct Background;
+  std::unique_ptr<Background> background_;
+  Background& background();
+  void finish_background(std::uint64_t generation, Finish finish, std::exception_ptr error, bool cancelled);
+  void show_failure(std::exception_ptr error);
 };
 
 }  // namespace corvalen

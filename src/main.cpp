@@ -2,8 +2,6 @@
 // tool that reads it, as a file dropped on the window does.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QIcon>
 
 #include "plugin_registry.h"
 #include "shell/app_shell.h"
@@ -36,7 +34,9 @@ int main(int argc, char** argv) {
   window.restore_state();
   window.show();
   // Several files: the first one opens.
-  const QStringList files = parser.positionalArguments();
-  if (!files.isEmpty()) window.open_file(QDir::current().absoluteFilePath(files.front()).toStdString());
+  std::vector<std::string> files;
+  for (const QString& f : parser.positionalArguments()) files.push_back(f.toStdString());
+  const std::string file = corvalen::command_line_file(files);
+  if (!file.empty()) window.open_file(file);
   return QApplication::exec();
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/paths.h"
+
 namespace corvalen {
 
 bool is_space_code_point(char32_t cp) {
@@ -219,10 +221,10 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 // ---------------------------------------------------------------------------
 
-LineReader::LineReader(const std::string& path, std::size_t block_size)
-    : buf_(std::max<std::size_t>(block_size, 64)) {
+LineReader::LineReader(const std::string& path, std::size_t block_size, std::size_t max_line)
+    : buf_(std::max<std::size_t>(block_size, 64)), max_line_(std::max<std::size_t>(max_line, 1)) {
   errno = 0;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = open_file(path, "rb");
   if (file_ == nullptr) error_ = std::strerror(errno != 0 ? errno : ENOENT);
 }
 
@@ -232,6 +234,7 @@ LineReader::~LineReader() {
 
 bool LineReader::refill() {
   if (eof_ || file_ == nullptr) return false;
+  job_step(job_, bytes_read_);
   if (begin_ > 0) {
     const std::size_t shift = begin_;
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
@@ -257,11 +260,50 @@ bool LineReader::refill() {
     return false;
   }
   end_ += got;
+  bytes_read_ += got;
+  return true;
+}
+
+// Called when the unread data holds max_line bytes and no line end: drops
+// what is buffered and reads on to the line's end, keeping nothing of it.
+bool LineReader::skip_overlong(std::string_view& line) {
+  while (true) {
+    const char* data = buf_.data() + begin_;
+    const std::size_t n = end_ - begin_;
+    const void* lf = std::memchr(data, '\n', n);
+    const void* cr = std::memchr(data, '\r', lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n);
+    const char* hit = static_cast<const char*>(cr != nullptr ? cr : lf);
+    if (hit != nullptr) {
+      const std::size_t stop = begin_ + static_cast<std::size_t>(hit - data);
+      if (buf_[stop] == '\r') {
+        if (stop + 1 < end_) {
+          begin_ = stop + 1 + (buf_[stop + 1] == '\n' ? 1 : 0);
+        } else {
+          begin_ = stop + 1;
+          pending_cr_ = true;
+        }
+      } else {
+        begin_ = stop + 1;
+      }
+      break;
+    }
+    begin_ = end_;
+    if (!refill()) {
+      if (!error_.empty()) return false;
+      break;  // the file ends inside the line
+    }
+  }
+  lf_known_ = cr_known_ = false;
+  next_lf_ = next_cr_ = begin_;
+  line = std::string_view();
+  overlong_ = true;
+  ++lines_;
   return true;
 }
 
 bool LineReader::next(std::string_view& line) {
   if (file_ == nullptr || !error_.empty()) return false;
+  overlong_ = false;
   // Finds the next occurrence of c at or after begin_, scanning each byte
   // once: 'known' means pos holds it, otherwise pos is where scanning resumes.
   auto locate = [this](char c, std::size_t& pos, bool& known) -> std::size_t {
@@ -290,6 +332,10 @@ bool LineReader::next(std::string_view& line) {
     const std::size_t lf = locate('\n', next_lf_, lf_known_);
     const std::size_t cr = locate('\r', next_cr_, cr_known_);
     const std::size_t stop = std::min(lf, cr);
+    if (stop != std::string_view::npos && stop - begin_ > max_line_) {
+      lf_known_ = cr_known_ = false;
+      return skip_overlong(line);
+    }
     if (stop != std::string_view::npos) {
       line = std::string_view(buf_.data() + begin_, stop - begin_);
       if (buf_[stop] == '\r') {
@@ -306,6 +352,7 @@ bool LineReader::next(std::string_view& line) {
       return true;
     }
     if (eof_) {
+      if (end_ - begin_ > max_line_) return skip_overlong(line);
       if (begin_ < end_) {
         line = std::string_view(buf_.data() + begin_, end_ - begin_);
         begin_ = end_;
@@ -314,6 +361,7 @@ bool LineReader::next(std::string_view& line) {
       }
       return false;
     }
+    if (end_ - begin_ > max_line_) return skip_overlong(line);
     // No line end in the buffered data: compaction in refill() keeps the
     // scan positions, so nothing already searched is searched again.
     if (!refill()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/export.h"
+#include "core/job.h"
 
 namespace corvalen {
 
@@ -48,11 +49,16 @@ CORVALEN_API void append_utf8(std::string& out, char32_t cp);
 
 // Reads a file line by line in large blocks, memory flat whatever the file
 // size. Lines come back as raw bytes without their line end; decode them with
-// sanitize_utf8 where the text matters.
+// sanitize_utf8 where the text matters. A line longer than max_line bytes is
+// not held: its bytes are skipped to its line end and it comes back empty,
+// with overlong() true, so that no input can make the reader take more than
+// about twice max_line of memory.
 class CORVALEN_API LineReader {
  public:
+  static constexpr std::size_t kMaxLine = std::size_t{16} << 20;  // 16 MiB
+
   // Opens the file; check ok() / error() before reading.
-  explicit LineReader(const std::string& path, std::size_t block_size = 1 << 20);
+  explicit LineReader(const std::string& path, std::size_t block_size = 1 << 20, std::size_t max_line = kMaxLine);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -61,19 +67,31 @@ class CORVALEN_API LineReader {
   // The open or read failure, in the system's words ("No such file or directory").
   const std::string& error() const { return error_; }
 
+  // Between blocks the reader calls job_step(job, bytes read so far): a stop
+  // request ends the reading with Cancelled, and the job's progress follows.
+  void set_job(JobControl* job) { job_ = job; }
+
   // The next line (valid until the next call); false at the end of the file
   // or after a read failure.
   bool next(std::string_view& line);
 
+  // True when the line last returned was longer than max_line (it came back empty).
+  bool overlong() const { return overlong_; }
+
   // Lines returned so far.
   std::uint64_t line_count() const { return lines_; }
+  // Bytes read from the file so far (ahead of the lines returned by up to a block).
+  std::uint64_t bytes_read() const { return bytes_read_; }
 
  private:
   bool refill();
+  bool skip_overlong(std::string_view& line);
 
   std::FILE* file_ = nullptr;
   std::string error_;
   std::vector<char> buf_;
+  std::size_t max_line_;
+  JobControl* job_ = nullptr;
   std::size_t begin_ = 0;  // start of unread data in buf_
   std::size_t end_ = 0;    // end of valid data in buf_
   std::size_t next_lf_ = 0;  // cached position of the next LF at or after begin_
@@ -82,7 +100,9 @@ class CORVALEN_API LineReader {
   bool cr_known_ = false;
   bool eof_ = false;
   bool pending_cr_ = false;  // the previous line ended in CR at the block end
+  bool overlong_ = false;
   std::uint64_t lines_ = 0;
+  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace corvalen

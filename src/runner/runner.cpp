@@ -5,6 +5,13 @@
 #include <QPushButton>
 #include <QWidget>
 #include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +86,25 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+// Progress of a long run on standard error, one line rewritten in place, but
+// only when a person watches it: never into a file or a pipe.
+bool progress_shown = false;
+
+void progress_line(const JobControl& job) {
+  static const bool terminal = isatty(fileno(stderr)) != 0;
+  if (!terminal || job.total() == 0) return;
+  std::fprintf(stderr, "\r%s: %3.0f %%", "Reading", job.fraction() * 100.0);
+  std::fflush(stderr);
+  progress_shown = true;
+}
+
+void clear_progress_line() {
+  if (!progress_shown) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  progress_shown = false;
+}
+
 // Writes the form values, presses the action button, prints the report and
 // turns the dialogs into the exit code.
 int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
@@ -95,6 +121,8 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   if (buttons.empty()) return usage(tool.name() + " has no action button");
   buttons.front()->click();
   QApplication::processEvents();
+  tool.wait_idle(progress_line);
+  clear_progress_line();
 
   int code = 0;
   for (const auto& d : recorder.dialogs) {

@@ -62,7 +62,15 @@ QPushButton {
   background-color: #e4e8ee; color: #222222;
   border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;
 }
-QPushButton:hover { background-color: #d7dde6; }
+QPushButton:hover, QToolButton[corvalenStyle="Toolbar.TButton"]:hover { background-color: #d7dde6; }
+QPushButton:pressed, QToolButton[corvalenStyle="Toolbar.TButton"]:pressed { background-color: #c9d1dc; }
+QPushButton:disabled, QToolButton[corvalenStyle="Toolbar.TButton"]:disabled {
+  color: #9aa3ae; background-color: #eceff3; border-color: #d0d6de;
+}
+QToolButton[corvalenStyle="Toolbar.TButton"] {
+  background-color: #e4e8ee; color: #222222;
+  border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;
+}
 QPushButton[corvalenStyle="Accent.TButton"] {
   background-color: %1; color: #ffffff;
   font-family: "Segoe UI"; font-size: 10pt; font-weight: bold;
@@ -78,6 +86,7 @@ QScrollArea#sidebarCanvas QScrollBar::handle:vertical { background: #3a4560; }
 QScrollArea#sidebarCanvas QScrollBar::handle:vertical:hover { background: #4a5675; }
 QPushButton[corvalenStyle="Accent.TButton"]:pressed { background-color: #0f4a72; }
 QPushButton[corvalenStyle="Accent.TButton"]:hover { background-color: #155d8e; }
+QPushButton[corvalenStyle="Accent.TButton"]:disabled { background-color: #8fb3cf; color: #eef3f8; }
 )")
       .arg(accent, content);
 }
@@ -110,7 +119,11 @@ AppShell::AppShell(PluginRegistry& reg, const std::string& base_dir) : registry(
 
 AppShell::~AppShell() {
   qApp->removeEventFilter(this);
+  hide_tooltip();
   _active_tool.reset();
+  // The widgets go while the window's own members still live: their
+  // handlers refer to them.
+  delete takeCentralWidget();
 }
 
 void AppShell::_apply_styles() {
@@ -299,6 +312,8 @@ void AppShell::reset_rows() {
 void AppShell::clear_panel() {
   hide_tooltip();
   shown_tool_.clear();
+  // A run still working ends before its widgets go.
+  if (_active_tool) _active_tool->stop_background();
   ui::clear(_tool_frame);
 }
 
@@ -329,6 +344,9 @@ std::string AppShell::_get_active_name() const { return _active_tool ? _active_t
 void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
   const QString qtext = qs(text);
   ui::on_event(widget, QEvent::Enter, [this, widget, qtext] {
+    // Showing a window can bring the pointer's widget another enter event:
+    // its tooltip is already up.
+    if (tooltip_ && tooltip_owner_ == widget) return;
     hide_tooltip();
     auto* window = new QLabel(qtext, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -343,6 +361,7 @@ void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
     const QFontMetricsF fm(window->font());
     qreal natural = 0;
     for (const QString& line : qtext.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(line));
+    window->ensurePolished();
     if (natural > kWrap) {
       window->setWordWrap(true);
       window->setFixedWidth(kWrap + 14);
@@ -352,16 +371,18 @@ void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
       window->resize(std::max(window->width(), static_cast<int>(std::ceil(natural)) + 15), window->height());
     }
     window->move(widget->mapToGlobal(QPoint(widget->width() + 4, 0)));
-    window->show();
     tooltip_ = window;
+    tooltip_owner_ = widget;
+    window->show();
   });
   ui::on_event(widget, QEvent::Leave, [this] { hide_tooltip(); });
-  QObject::connect(widget, &QObject::destroyed, this, [this] { hide_tooltip(); });
 }
 
 void AppShell::hide_tooltip() {
-  if (tooltip_) tooltip_->close();
+  QWidget* shown = tooltip_;
   tooltip_ = nullptr;
+  tooltip_owner_ = nullptr;
+  if (shown != nullptr) shown->close();
 }
 
 void AppShell::scroll_units(QScrollArea* area, int units) {

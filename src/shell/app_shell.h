@@ -113,6 +113,7 @@ class AppShell : public QMainWindow {
   quint64 last_wheel_time_ = 0;
   // The tooltip window shown, if any: one at a time.
   QPointer<QWidget> tooltip_;
+  const QWidget* tooltip_owner_ = nullptr;
   // The tool shown in the panel (empty for the welcome and About pages):
   // the page the next start comes back to.
   std::string shown_tool_;

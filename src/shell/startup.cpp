@@ -52,4 +52,9 @@ std::string base_directory() {
   return QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()).absolutePath().toStdString();
 }
 
+std::string command_line_file(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.front().empty()) return {};
+  return QDir::current().absoluteFilePath(QString::fromStdString(arguments.front())).toStdString();
+}
+
 }  // namespace corvalen

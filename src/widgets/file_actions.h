@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/export.h"
+#include "core/paths.h"
 
 namespace corvalen {
 
@@ -11,16 +12,10 @@ class BaseTool;
 
 // "Open in Text Editor": opens the file named in the tool's `key` field with
 // the desktop's default application, not waiting for it. Problems are shown
-// in the tool's error dialog: "Please select a file first.", "File not
-// found:" + line feed + path, "No application is set up to open this file
+// in the tool's error dialog: "Please select a file first.", the path's
+// problem (file_problem), "No application is set up to open this file
 // (xdg-open was not found)." where the desktop has no opener, "Could not
 // open file:" + line feed + reason.
 CORVALEN_API void open_in_editor(BaseTool& tool, const std::string& key = "filepath");
-
-// True when path names an existing regular file (links followed).
-CORVALEN_API bool is_regular_file(const std::string& path);
-
-// The last component of a path: the file name shown in reports and titles.
-CORVALEN_API std::string base_name(const std::string& path);
 
 }  // namespace corvalen

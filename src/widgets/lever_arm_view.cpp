@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/desktop.h"
+#include "widgets/plot_toolbar.h"
 #include "widgets/ui.h"
 
 namespace corvalen {
@@ -334,6 +335,7 @@ class LeverArmFigure {
     QRectF box;
     QPointF marker;  // where its marker sits
     double radius = 0.0;
+    std::vector<QRectF> places;  // the eight places it could take
   };
   using Edge = std::pair<Vec, Vec>;
 
@@ -475,10 +477,11 @@ class LeverArmFigure {
   }
 
   // Each annotation box goes where it collides least, trying eight places
-  // around its marker in turn: first the one right of it (text level with
-  // the marker), then above, below, left and the corners. Boxes placed
-  // before it and the axis titles count first; tick labels, the legend,
-  // other markers and the figure's edge after them.
+  // around its marker: first the one right of it (text level with the
+  // marker), then above, below, left and the corners. Collisions with other
+  // boxes and with the axis titles count first; tick labels, the legend,
+  // other markers and the figure's edge after them. Boxes are placed in
+  // turn, then moved again while a move lets one collide less.
   void place_notes() {
     const double pad = 0.2 * px(7);
     std::vector<QRectF> ticks, titles;
@@ -489,44 +492,73 @@ class LeverArmFigure {
       const QRectF i = a.intersected(b);
       return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
     };
-    std::vector<QRectF> placed;
-    for (Note& note : notes_) {
+    const std::size_t n = notes_.size();
+    std::vector<std::array<QRectF, 8>> candidates(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const Note& note = notes_[k];
       const QPointF at = note.marker;
       const double w = note.box.width(), h = note.box.height();
       const double g = note.radius + 2.0;
       const double d = g * 0.7071;
-      const QRectF candidates[8] = {
-          {at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h},  // right, text level with the marker
-          {at.x() - w / 2, at.y() - g - h, w, h},                   // above
-          {at.x() - w / 2, at.y() + g, w, h},                       // below
-          {at.x() - g - w, at.y() - h / 2, w, h},                   // left
-          {at.x() + d, at.y() - d - h, w, h},                       // above right
-          {at.x() + d, at.y() + d, w, h},                           // below right
-          {at.x() - d - w, at.y() - d - h, w, h},                   // above left
-          {at.x() - d - w, at.y() + d, w, h},                       // below left
+      candidates[k] = {
+          QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
+          QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
+          QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
+          QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
+          QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
+          QRectF(at.x() + d, at.y() + d, w, h),                           // below right
+          QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
+          QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
       };
+    }
+    // The cost of a place: (collisions that count first, the others).
+    std::vector<int> chosen(n, -1);
+    auto cost = [&](std::size_t k, const QRectF& box) {
+      double first = 0.0, then = 0.0;
+      for (std::size_t o = 0; o < n; ++o) {
+        if (o != k && chosen[o] >= 0) first += overlap(box, candidates[o][chosen[o]]);
+      }
+      for (const auto& r : titles) first += overlap(box, r);
+      for (const auto& r : ticks) then += overlap(box, r);
+      if (!legend.isNull()) then += overlap(box, legend);
+      for (const auto& dot : dots_) {
+        if (dot.at != notes_[k].marker) then += overlap(box, dot_rect(dot));
+      }
+      const QRectF inside = box.intersected(figure);
+      then += box.width() * box.height() - inside.width() * inside.height();
+      return std::pair<double, double>(first, then);
+    };
+    auto best_place = [&](std::size_t k) {
       int best = 0;
-      double best_first = 0.0, best_then = 0.0;
-      for (int c = 0; c < 8; ++c) {
-        const QRectF& box = candidates[c];
-        double first = 0.0, then = 0.0;
-        for (const auto& r : placed) first += overlap(box, r);
-        for (const auto& r : titles) first += overlap(box, r);
-        for (const auto& r : ticks) then += overlap(box, r);
-        if (!legend.isNull()) then += overlap(box, legend);
-        for (const auto& dot : dots_) {
-          if (dot.at != at) then += overlap(box, dot_rect(dot));
-        }
-        then += box.width() * box.height() - box.intersected(figure).width() * box.intersected(figure).height();
-        if (c == 0 || first < best_first || (first == best_first && then < best_then)) {
+      std::pair<double, double> best_cost = cost(k, candidates[k][0]);
+      for (int c = 1; c < 8; ++c) {
+        const auto here = cost(k, candidates[k][c]);
+        if (here < best_cost) {
           best = c;
-          best_first = first;
-          best_then = then;
+          best_cost = here;
         }
       }
-      note.box = candidates[best];
+      return best;
+    };
+    for (std::size_t k = 0; k < n; ++k) chosen[k] = best_place(k);
+    // Each move lessens the collisions in all; this ends.
+    for (int pass = 0; pass < 100; ++pass) {
+      bool moved = false;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int now = chosen[k];
+        const int better = best_place(k);
+        if (better != now && cost(k, candidates[k][better]) < cost(k, candidates[k][now])) {
+          chosen[k] = better;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      Note& note = notes_[k];
+      note.box = candidates[k][chosen[k]];
       note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
-      placed.push_back(note.box);
+      note.places.assign(candidates[k].begin(), candidates[k].end());
     }
   }
 
@@ -534,6 +566,11 @@ class LeverArmFigure {
   std::vector<QRectF> note_boxes() const {
     std::vector<QRectF> out;
     for (const auto& n : notes_) out.push_back(n.box);
+    return out;
+  }
+  std::vector<std::vector<QRectF>> note_places() const {
+    std::vector<std::vector<QRectF>> out;
+    for (const auto& n : notes_) out.push_back(n.places);
     return out;
   }
   std::vector<QRectF> title_boxes() const {
@@ -714,7 +751,7 @@ QPointF LeverArmView::project(double x, double y, double z) const {
 LeverArmView::Labels LeverArmView::label_boxes() const {
   LeverArmFigure figure(scene_, this);
   lay_out_figure(figure, this);
-  return {figure.note_boxes(), figure.title_boxes()};
+  return {figure.note_boxes(), figure.title_boxes(), figure.note_places()};
 }
 
 void LeverArmView::render(QPainter& painter) {
@@ -794,28 +831,15 @@ void LeverArmView::wheelEvent(QWheelEvent* event) {
 }
 
 LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme) {
-  const std::string background = theme.color("content_bg", "#f5f7fa");
   auto* view = new LeverArmView(std::move(scene));
   ui::pack(parent, view, {0, 0, 0}, ui::Anchor::Stretch);
 
-  auto* strip = new QWidget;
-  ui::set_background(strip, background);
-  auto* row = ui::row(strip);
-  row->setContentsMargins(4, 2, 4, 2);
-  row->setSpacing(4);
-  auto* home = new QToolButton;
-  home->setText(QStringLiteral("Home"));
-  home->setToolTip(QStringLiteral("Back to the original view"));
-  auto* save = new QToolButton;
-  save->setText(QStringLiteral("Save image\u2026"));
-  save->setToolTip(QStringLiteral("Save the figure as PNG or SVG"));
-  auto* angles = ui::label("", {"Segoe UI", 8}, theme.color("muted", "#888888"));
-  row->addWidget(home);
-  row->addWidget(save);
-  row->addStretch(1);
-  row->addWidget(angles);
-  ui::pack(parent, strip, {0, 0, 0}, ui::Anchor::Stretch);
+  PlotToolbar bar = make_plot_toolbar(
+      view, theme, [view] { view->reset_view(); }, [view](const QString& path) { return view->save_image(path); },
+      "lever_arms.png");
+  ui::pack(parent, bar.strip, {0, 0, 0}, ui::Anchor::Stretch);
 
+  QLabel* angles = bar.status;
   auto show_angles = [view, angles] {
     angles->setText(QString::fromStdString(fmt::format("azimuth {:.0f}\u00b0, elevation {:.0f}\u00b0, zoom {:.0f} %",
                                                        view->azimuth(), view->elevation(), view->zoom() * 100.0))
@@ -823,15 +847,6 @@ LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const T
   };
   show_angles();
   QObject::connect(view, &LeverArmView::view_changed, angles, show_angles);
-  QObject::connect(home, &QToolButton::clicked, view, [view] { view->reset_view(); });
-  QObject::connect(save, &QToolButton::clicked, view, [view] {
-    const auto path = desktop().ask_save_file(view->window(), {{"PNG image", "*.png"}, {"SVG image", "*.svg"}},
-                                              "lever_arms.png");
-    if (!path) return;
-    if (!view->save_image(QString::fromStdString(*path))) {
-      desktop().show_error(view->window(), "Save Image \u2013 Error", "Could not save the image:\n" + *path);
-    }
-  });
   return view;
 }
 

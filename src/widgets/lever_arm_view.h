@@ -95,10 +95,11 @@ class CORVALEN_API LeverArmView : public QWidget {
   QPointF project(double x, double y, double z) const;
   // Where the annotation boxes (in the order of the markers that have one)
   // and the three axis titles (their upright bounding boxes) sit in the
-  // figure, in the current view.
+  // figure, in the current view, and the eight places each box could take.
   struct Labels {
     std::vector<QRectF> notes;
     std::vector<QRectF> titles;
+    std::vector<std::vector<QRectF>> places;
   };
   Labels label_boxes() const;
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -235,6 +236,14 @@ void set_style_name(QWidget* w, const char* style) {
   w->style()->polish(w);
 }
 
+QToolButton* toolbar_button(std::string_view text) {
+  auto* b = new QToolButton;
+  b->setText(qs(text));
+  b->setCursor(Qt::PointingHandCursor);
+  set_style_name(b, kToolbarButton);
+  return b;
+}
+
 QPushButton* accent_button(std::string_view text) {
   auto* b = new QPushButton(button_text(text));
   set_style_name(b, kAccentButton);
@@ -305,7 +314,7 @@ QString svg_source_of(const QString& resource) {
   return (dot > slash ? resource.left(dot) : resource) + QStringLiteral(".svg");
 }
 
-QPixmap load_picture(const QString& resource, int max_width) {
+QPixmap load_picture(const QString& resource, int max_width, qreal ratio) {
   QImage image = load_image(resource);
   QSvgRenderer svg;
   const bool vector = svg.load(svg_source_of(resource)) && svg.isValid() && !svg.defaultSize().isEmpty();
@@ -315,7 +324,7 @@ QPixmap load_picture(const QString& resource, int max_width) {
   if (vector) {
     // Drawn for the sharpest screen; a label shows it at its size in pixels
     // of the layout whatever the ratio.
-    const qreal ratio = std::max<qreal>(1.0, qApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
+    if (ratio <= 0) ratio = std::max<qreal>(1.0, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
     QImage drawn(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
                        static_cast<int>(std::ceil(size.height() * ratio))),
                  QImage::Format_ARGB32_Premultiplied);

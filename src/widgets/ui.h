@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -57,6 +58,7 @@ enum class Anchor { West, Center, Stretch };
 inline constexpr const char* kStyleProperty = "corvalenStyle";
 inline constexpr const char* kAccentButton = "Accent.TButton";
 inline constexpr const char* kHeaderFrame = "Header.TFrame";
+inline constexpr const char* kToolbarButton = "Toolbar.TButton";
 
 inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
@@ -109,6 +111,9 @@ CORVALEN_API QFrame* hrule(std::string_view color = "#d0d8e4");
 // A button in the Accent.TButton style.
 CORVALEN_API QPushButton* accent_button(std::string_view text);
 
+// A flat button of a picture's toolbar, in the Toolbar.TButton style.
+CORVALEN_API QToolButton* toolbar_button(std::string_view text);
+
 // Marks a widget with a named style of the window's style sheet.
 CORVALEN_API void set_style_name(QWidget* w, const char* style);
 
@@ -130,7 +135,8 @@ CORVALEN_API QImage load_image(const QString& resource);
 // the image itself where there is no usable SVG. Its size in (logical)
 // pixels is the image's, scaled down with a high-quality filter to
 // max_width when wider (0: never scaled). Null when neither decodes.
-CORVALEN_API QPixmap load_picture(const QString& resource, int max_width = 0);
+// ratio: the pixel ratio to draw for (0: the sharpest screen's).
+CORVALEN_API QPixmap load_picture(const QString& resource, int max_width = 0, qreal ratio = 0);
 // The SVG source beside an image resource (same name, ".svg").
 CORVALEN_API QString svg_source_of(const QString& resource);
 // A flat label showing an image at its own size.

@@ -318,7 +318,7 @@ TEST(AsciiXYZMessages, InputChecksInOrder) {
   const std::vector<testing::RefusalCase> cases{
       {{{"filepath", "  "}, {"skip_rows", "x"}}, "Please select a file first."},
       {{{"filepath", missing}, {"skip_rows", "x"}}, "File not found:\n" + missing},
-      {{{"filepath", data_path("file_analyzers/xyz")}}, "File not found:\n" + data_path("file_analyzers/xyz")},
+      {{{"filepath", data_path("file_analyzers/xyz")}}, "Not a regular file:\n" + data_path("file_analyzers/xyz")},
       {{{"filepath", survey}, {"skip_rows", "1.5"}, {"preview_n", "x"}}, "'1.5' is not a valid integer for 'skip_rows'"},
       {{{"filepath", survey}, {"preview_n", "many"}}, "'many' is not a valid integer for 'preview_n'"},
       {{{"filepath", survey}, {"depth_col", ""}}, "'' is not a valid integer for 'depth_col'"},

@@ -106,7 +106,7 @@ TEST(BinaryTemplateMessages, ChecksInOrder) {
       {{{"filepath", missing}, {"max_records", "1e3"}}, "'1e3' is not a valid integer for 'max_records'"},
       {{{"filepath", " "}}, "Please select a file first."},
       {{{"filepath", missing}}, "File not found:\n" + missing},
-      {{{"filepath", data_path("file_analyzers/binary")}}, "File not found:\n" + data_path("file_analyzers/binary")},
+      {{{"filepath", data_path("file_analyzers/binary")}}, "Not a regular file:\n" + data_path("file_analyzers/binary")},
   };
   testing::expect_refusals_on_new_forms<BinaryFileTemplate>(cases);
 }

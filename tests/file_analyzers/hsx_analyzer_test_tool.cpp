@@ -327,10 +327,12 @@ TEST_F(HsxTool, PathProblemsAreValueErrors) {
   f.tool->set_result("earlier report");
   f.set({{"filepath", "  "}}).press();
   f.set({{"filepath", "/nonexistent/x.hsx"}}).press();
-  ASSERT_EQ(f.dialogs().size(), 2u);
+  f.set({{"filepath", "/dev"}}).press();
+  ASSERT_EQ(f.dialogs().size(), 3u);
   EXPECT_EQ(f.dialogs()[0].title, "HSX File Analyzer \u2013 Error");
   EXPECT_EQ(f.dialogs()[0].message, "Please select an HSX file first.");
   EXPECT_EQ(f.dialogs()[1].message, "File not found:\n/nonexistent/x.hsx");
+  EXPECT_EQ(f.dialogs()[2].message, "Not a regular file:\n/dev");
   EXPECT_EQ(f.report(), "earlier report");
   EXPECT_EQ(view(), nullptr);
 }

@@ -144,7 +144,7 @@ TEST_F(SbgTool, PathProblems) {
   EXPECT_EQ(f.dialogs()[0].title, "SBG INS JSON Analyzer \u2013 Error");
   EXPECT_EQ(f.dialogs()[0].message, "Please select a JSON file first.");
   EXPECT_EQ(f.dialogs()[1].message, "File not found:\n" + dir.filePath("missing.json").toStdString());
-  EXPECT_EQ(f.dialogs()[2].message, "File not found:\n" + dir.path().toStdString());
+  EXPECT_EQ(f.dialogs()[2].message, "Not a regular file:\n" + dir.path().toStdString());
   EXPECT_EQ(f.report(), "previous");
 }
 

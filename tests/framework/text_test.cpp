@@ -47,16 +47,19 @@ TEST(Split, WhitespaceRunsAndSeparators) {
   EXPECT_EQ(split_on("a,,b,", ','), (std::vector<std::string_view>{"a", "", "b", ""}));
 }
 
-std::vector<std::string> read_lines(const std::string& bytes, std::size_t block) {
+// The lines of the bytes as the reader gives them; an over-long line shows as "<overlong>".
+std::vector<std::string> read_lines(const std::string& bytes, std::size_t block,
+                                    std::size_t max_line = LineReader::kMaxLine) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/f.txt";
   std::ofstream(path, std::ios::binary) << bytes;
-  LineReader reader(path, block);
+  LineReader reader(path, block, max_line);
   EXPECT_TRUE(reader.ok());
   std::vector<std::string> lines;
   std::string_view line;
-  while (reader.next(line)) lines.emplace_back(line);
+  while (reader.next(line)) lines.emplace_back(reader.overlong() ? "<overlong>" : std::string(line));
   EXPECT_EQ(reader.line_count(), lines.size());
+  EXPECT_EQ(reader.bytes_read(), bytes.size());
   return lines;
 }
 
@@ -83,6 +86,74 @@ TEST(LineReader, EndsAndEmptyFiles) {
   EXPECT_EQ(read_lines("a\r", 64), (std::vector<std::string>{"a"}));
   EXPECT_EQ(read_lines("\n", 64), (std::vector<std::string>{""}));
   EXPECT_EQ(read_lines(std::string(200, 'x'), 64), (std::vector<std::string>{std::string(200, 'x')}));
+}
+
+TEST(LineReader, SkipsLinesLongerThanItsLimitWithoutHoldingThem) {
+  const std::string lng(300, 'x');
+  // The long line comes back empty and marked, wherever it sits and however it ends.
+  for (std::size_t block : {64u, 100u, 4096u}) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(read_lines("a\n" + lng + "\nb\n", block, 128), (std::vector<std::string>{"a", "<overlong>", "b"}));
+    EXPECT_EQ(read_lines(lng + "\r\nb", block, 128), (std::vector<std::string>{"<overlong>", "b"}));
+    EXPECT_EQ(read_lines(lng + "\rb\r", block, 128), (std::vector<std::string>{"<overlong>", "b"}));
+    EXPECT_EQ(read_lines("a\r\n" + lng, block, 128), (std::vector<std::string>{"a", "<overlong>"}));
+    // At the limit a line is still whole; one byte more is too long.
+    EXPECT_EQ(read_lines(std::string(128, 'y') + "\nb", block, 128),
+              (std::vector<std::string>{std::string(128, 'y'), "b"}));
+    EXPECT_EQ(read_lines(std::string(129, 'y') + "\nb", block, 128), (std::vector<std::string>{"<overlong>", "b"}));
+    EXPECT_EQ(read_lines("b\n" + std::string(129, 'y'), block, 128), (std::vector<std::string>{"b", "<overlong>"}));
+  }
+}
+
+TEST(LineReader, ReportsProgressAndStopsWhenAsked) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/f.txt";
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  JobControl job;
+  job.add_total(bytes.size());
+  LineReader reader(path, 256);
+  reader.set_job(&job);
+  std::string_view line;
+  std::uint64_t lines = 0;
+  while (reader.next(line)) ++lines;
+  EXPECT_EQ(lines, 2000u);
+  EXPECT_EQ(job.done(), bytes.size());
+  EXPECT_DOUBLE_EQ(job.fraction(), 1.0);
+
+  std::stop_source stop;
+  JobControl stopped(stop.get_token());
+  LineReader again(path, 256);
+  again.set_job(&stopped);
+  ASSERT_TRUE(again.next(line));
+  stop.request_stop();
+  EXPECT_THROW(
+      {
+        while (again.next(line)) {
+        }
+      },
+      Cancelled);
+  EXPECT_LT(again.bytes_read(), bytes.size());
+}
+
+TEST(JobControl, PartsAddTheirProgressToTheWhole) {
+  std::stop_source stop;
+  JobControl whole(stop.get_token());
+  JobControl a(whole);
+  JobControl b(whole);
+  a.add_total(100);
+  b.add_total(300);
+  a.set_done(50);
+  b.set_done(100);
+  a.set_done(100);
+  EXPECT_EQ(whole.total(), 400u);
+  EXPECT_EQ(whole.done(), 200u);
+  EXPECT_DOUBLE_EQ(whole.fraction(), 0.5);
+  stop.request_stop();
+  EXPECT_TRUE(b.stop_requested());
+  EXPECT_THROW(a.check(), Cancelled);
 }
 
 TEST(LineReader, ReportsAMissingFile) {

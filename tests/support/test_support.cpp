@@ -47,6 +47,8 @@ void press_action(BaseTool& tool) {
   const auto buttons = tool.action_buttons();
   ASSERT_FALSE(buttons.empty()) << tool.name() << " has no action button";
   buttons.front()->click();
+  // A file analysis works on a worker thread: what the user sees comes once it ends.
+  tool.wait_idle();
 }
 
 std::string entered(const FormValues& values) {

@@ -7,7 +7,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "tool_module.h"
-#include "widgets/file_actions.h"
+#include "core/paths.h"
 
 namespace corvalen {
 namespace xyz {
@@ -102,7 +102,7 @@ std::uint64_t not_negative(long long value, const char* what) {
 void AsciiXYZTool::run() {
   const std::string path = get("filepath");
   if (path.empty()) throw ValueError("Please select a file first.");
-  if (!is_regular_file(path)) throw ValueError("File not found:\n" + path);
+  if (auto problem = file_problem(path)) throw ValueError(*problem);
 
   const std::string delimiter = get("delimiter");
   xyz::ScanOptions options;
@@ -120,13 +120,15 @@ void AsciiXYZTool::run() {
   options.flag_depth = get_bool("flag_depth");
   if (options.flag_depth) options.threshold = get_float("depth_thresh");
 
-  xyz::PointFileSummary summary;
-  if (auto error = xyz::scan_point_file(path, options, summary)) throw ValueError(*error);
-  if (summary.row_count == 0) {
-    set_result("File is empty or no data rows found after skipping headers.");
-    return;
-  }
-  set_result(xyz::format_report(base_name(path), delimiter, options, summary));
+  run_in_background([this, path, delimiter, options](JobControl& job) -> Finish {
+    job.add_total(file_size(path).value_or(0));
+    xyz::PointFileSummary summary;
+    if (auto error = xyz::scan_point_file(path, options, summary, &job)) throw ValueError(*error);
+    std::string report = summary.row_count == 0
+                             ? std::string("File is empty or no data rows found after skipping headers.")
+                             : xyz::format_report(base_name(path), delimiter, options, summary);
+    return [this, report = std::move(report)] { set_result(report); };
+  });
 }
 
 std::pair<xyz::Rows, std::optional<std::string>> AsciiXYZTool::_read_file(const std::string& filepath,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base_tool.h"
+#include "core/job.h"
 
 namespace corvalen::xyz {
 
@@ -93,9 +94,11 @@ struct PointFileSummary {
 };
 
 // Reads the file once, keeping only what the report needs. Returns the
-// system's message when the file cannot be opened or read.
+// system's message when the file cannot be opened or read. With a job,
+// progress is the bytes read, and a stop request ends the reading with
+// Cancelled.
 std::optional<std::string> scan_point_file(const std::string& path, const ScanOptions& options,
-                                           PointFileSummary& summary);
+                                           PointFileSummary& summary, JobControl* job = nullptr);
 
 // The report lines joined by line feeds. `delimiter` is the drop-down text.
 std::string format_report(const std::string& file_name, const std::string& delimiter,

@@ -12,7 +12,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "tool_module.h"
-#include "widgets/file_actions.h"
+#include "core/paths.h"
 
 namespace corvalen {
 namespace {
@@ -27,9 +27,9 @@ constexpr const char* kLight = "\u2500";   // ─
   throw std::runtime_error(std::strerror(errno != 0 ? errno : EIO));
 }
 
-std::uint64_t file_size(const std::string& path) {
+std::uint64_t size_of(const std::string& path) {
   std::error_code ec;
-  const auto size = std::filesystem::file_size(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+  const auto size = std::filesystem::file_size(fs_path(path), ec);
   if (ec) throw std::runtime_error(ec.message());
   return size;
 }
@@ -38,7 +38,7 @@ std::uint64_t file_size(const std::string& path) {
 
 BinaryFile::BinaryFile(const std::string& path) {
   errno = 0;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = open_file(path, "rb");
   if (file_ == nullptr) fail_with_errno();
 }
 
@@ -123,51 +123,53 @@ void BinaryFileTemplate::run() {
   const bool show_hex = get_bool("show_hex");
   const bool show_raw = get_bool("show_raw");
   if (path.empty()) throw ValueError("Please select a file first.");
-  if (!is_regular_file(path)) throw ValueError("File not found:\n" + path);
+  if (auto problem = file_problem(path)) throw ValueError(*problem);
 
-  const std::uint64_t size = file_size(path);
-  const std::string rule = repeat(kDouble, kReportWidth);
-  std::vector<std::string> lines{
-      rule,
-      "  FILE : " + base_name(path),
-      "  SIZE : " + commas(static_cast<std::int64_t>(size)) + " bytes",
-      rule,
-  };
-  const BinaryFormat f = format();
-  {
-    BinaryFile file(path);
-    if (!f.magic_bytes.empty()) {
-      file.seek(f.magic_offset);
-      const std::string found = file.read(f.magic_bytes.size());
-      if (found != f.magic_bytes) {
-        throw ValueError("File does not appear to be a valid format.\nExpected magic: " + hex_digits(f.magic_bytes) +
-                         "\nFound:          " + hex_digits(found));
+  run_in_background([this, path, max_records, show_hex, show_raw](JobControl& job) -> Finish {
+    job.check();
+    const std::uint64_t size = size_of(path);
+    const std::string rule = repeat(kDouble, kReportWidth);
+    std::vector<std::string> lines{
+        rule,
+        "  FILE : " + base_name(path),
+        "  SIZE : " + commas(static_cast<std::int64_t>(size)) + " bytes",
+        rule,
+    };
+    const BinaryFormat f = format();
+    {
+      BinaryFile file(path);
+      if (!f.magic_bytes.empty()) {
+        file.seek(f.magic_offset);
+        const std::string found = file.read(f.magic_bytes.size());
+        if (found != f.magic_bytes) {
+          throw ValueError("File does not appear to be a valid format.\nExpected magic: " + hex_digits(f.magic_bytes) +
+                           "\nFound:          " + hex_digits(found));
+        }
+        lines.emplace_back("  \u2713  Magic bytes verified");
+        file.seek(0);
       }
-      lines.emplace_back("  \u2713  Magic bytes verified");
-      file.seek(0);
-    }
-    if (show_hex) {
+      if (show_hex) {
+        lines.emplace_back();
+        lines.push_back("  \u2500\u2500 Header hex dump (first 64 bytes) " + repeat(kLight, 12));
+        for (auto& line : hex_dump_lines(file.read(kDumpBytes))) lines.push_back(std::move(line));
+        file.seek(0);
+      }
+      const std::vector<std::string> records = read_records(file, max_records);
       lines.emplace_back();
-      lines.push_back("  \u2500\u2500 Header hex dump (first 64 bytes) " + repeat(kLight, 12));
-      for (auto& line : hex_dump_lines(file.read(kDumpBytes))) lines.push_back(std::move(line));
-      file.seek(0);
+      lines.push_back(fmt::format("  \u2500\u2500 Records ({} read) ", records.size()) + repeat(kLight, 26));
+      if (records.empty()) {
+        lines.emplace_back("  (No records parsed \u2014 fill in the parser block above)");
+      } else if (show_raw) {
+        for (std::size_t i = 0; i < records.size(); ++i) lines.push_back(fmt::format("  [{:>5}]  {}", i, records[i]));
+      } else {
+        lines.push_back("  " + commas(static_cast<std::int64_t>(records.size())) + " records read.");
+        lines.emplace_back("  (Enable 'Show raw record values' to see them)");
+      }
     }
-    const std::vector<std::string> records = read_records(file, max_records);
     lines.emplace_back();
-    lines.push_back(fmt::format("  \u2500\u2500 Records ({} read) ", records.size()) + repeat(kLight, 26));
-    if (records.empty()) {
-      lines.emplace_back("  (No records parsed \u2014 fill in the parser block above)");
-    } else if (show_raw) {
-      for (std::size_t i = 0; i < records.size(); ++i) lines.push_back(fmt::format("  [{:>5}]  {}", i, records[i]));
-    } else {
-      lines.push_back("  " + commas(static_cast<std::int64_t>(records.size())) + " records read.");
-      lines.emplace_back("  (Enable 'Show raw record values' to see them)");
-    }
-  }
-  lines.emplace_back();
-  lines.push_back(rule);
-
-  set_result(join_lines(lines));
+    lines.push_back(rule);
+    return [this, report = join_lines(lines)] { set_result(report); };
+  });
 }
 
 }  // namespace corvalen

@@ -100,6 +100,8 @@ class BinaryFileTemplate : public BaseTool {
  protected:
   // The parser of a copy: reads up to max_records records from the file (at
   // its start) and returns each record's text form. The template reads none.
+  // It runs on a worker thread: it reads the file only, never the form or
+  // any widget.
   virtual std::vector<std::string> read_records(BinaryFile& file, long long max_records);
 };
 

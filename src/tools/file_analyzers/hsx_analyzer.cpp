@@ -284,14 +284,20 @@ void HSXAnalyzerTool::build_ui() {
 void HSXAnalyzerTool::run() {
   const std::string path = get("filepath");
   if (path.empty()) throw ValueError("Please select an HSX file first.");
-  if (!is_regular_file(path)) throw ValueError("File not found:\n" + path);
-  set_result("Reading file\u2026");
+  if (auto problem = file_problem(path)) throw ValueError(*problem);
 
-  const hsx::Summary summary = hsx::parse_hsx(path);
-  set_result(_format(summary));
+  run_in_background([this, path](JobControl& job) -> Finish {
+    job.add_total(file_size(path).value_or(0));
+    const hsx::Summary summary = hsx::parse_hsx(path, &job);
+    return [this, path, report = _format(summary), points = collect_hsx_points(summary)] {
+      set_result(report);
+      _show_plot(points, path);
+    };
+  });
+}
 
+void HSXAnalyzerTool::_show_plot(const std::vector<PlotPoint>& points, const std::string& path) {
   ui::clear(_plot_container);
-  const auto points = collect_hsx_points(summary);
   if (!points.empty()) {
     build_hsx_plot(_plot_container, points, "Device Lever Arms \u2014 " + base_name(path), theme);
   } else {

@@ -56,6 +56,8 @@ class HSXAnalyzerTool : public BaseTool {
   static std::string _format(const hsx::Summary& summary);
   // "Open in Text Editor": the picked file in the desktop's default application.
   void _open_in_editor();
+  // The lever-arm view of the points, or the notice that there is nothing to draw.
+  void _show_plot(const std::vector<PlotPoint>& points, const std::string& path);
 
   // Holds the lever-arm view, or the notice that there is nothing to draw.
   QWidget* _plot_container = nullptr;

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "tool_module.h"
 #include "widgets/analyzer_controls.h"
+#include "core/paths.h"
 #include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
 #include "widgets/ui.h"
@@ -23,7 +24,7 @@ namespace {
 
 // The whole file as bytes. Failing to read is not the user's input fault.
 std::string read_file(const std::string& path) {
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::ate);
+  std::ifstream in(fs_path(path), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("Could not open " + path + ": " + std::strerror(errno));
   std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
   in.seekg(0);
@@ -79,28 +80,49 @@ void SBGJsonAnalyzerTool::build_ui() {
 void SBGJsonAnalyzerTool::run() {
   const std::string path = get("filepath");
   if (path.empty()) throw ValueError("Please select a JSON file first.");
-  if (!is_regular_file(path)) throw ValueError("File not found:\n" + path);
-  JsonValue data;
-  try {
-    data = parse_json(sanitize_utf8(read_file(path)));
-  } catch (const JsonSyntaxError& e) {
-    throw ValueError(std::string("Invalid JSON file:\n") + e.what());
-  }
-  set_result(format_report(data, base_name(path)));
-  _plot_lever_arms(&data, path);
+  if (auto problem = file_problem(path)) throw ValueError(*problem);
+
+  run_in_background([this, path](JobControl& job) -> Finish {
+    job.add_total(file_size(path).value_or(0));
+    JsonValue data;
+    try {
+      data = parse_json(sanitize_utf8(read_file(path)));
+    } catch (const JsonSyntaxError& e) {
+      throw ValueError(std::string("Invalid JSON file:\n") + e.what());
+    }
+    job.check();
+    job.set_done(job.total());
+    std::string report = format_report(data, base_name(path));
+    // A lever arm the view cannot take is refused after the report is shown.
+    PointMap points;
+    std::exception_ptr refused;
+    try {
+      points = collect_points(data);
+    } catch (...) {
+      refused = std::current_exception();
+    }
+    return [this, path, report = std::move(report), points = std::move(points), refused] {
+      set_result(report);
+      if (refused) std::rethrow_exception(refused);
+      _show_points(points, path);
+    };
+  });
 }
 
 void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<std::string> filepath) {
   if (data == nullptr) return;
   if (!filepath) filepath = get("filepath");
   // Collected (and checked) before the plot area is touched.
-  const PointMap points = collect_points(*data);
+  _show_points(collect_points(*data), *filepath);
+}
+
+void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath) {
   if (points.size() <= 1) {
     show_info("No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.");
     return;
   }
   ui::clear(_plot_container);
-  build_plot(_plot_container, points, "Lever Arms \u2014 " + base_name(*filepath), theme);
+  build_plot(_plot_container, points, "Lever Arms \u2014 " + base_name(filepath), theme);
 }
 
 void SBGJsonAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }

@@ -99,6 +99,8 @@ class SBGJsonAnalyzerTool : public BaseTool {
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.
   void _plot_lever_arms(const JsonValue* data = nullptr, std::optional<std::string> filepath = std::nullopt);
   void _open_in_editor();
+  // Draws the points, or says that only the IMU origin would be drawn.
+  void _show_points(const PointMap& points, const std::string& filepath);
 
   QWidget* _plot_container = nullptr;
 };

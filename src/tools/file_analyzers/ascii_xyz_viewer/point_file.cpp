@@ -155,9 +155,10 @@ std::optional<ColumnStats> ColumnAccumulator::result() const {
 }
 
 std::optional<std::string> scan_point_file(const std::string& path, const ScanOptions& options,
-                                           PointFileSummary& summary) {
+                                           PointFileSummary& summary, JobControl* job) {
   summary = PointFileSummary{};
   LineReader reader(path);
+  reader.set_job(job);
   if (!reader.ok()) return reader.error();
   std::vector<ColumnAccumulator> columns;
   std::vector<std::string_view> fields;

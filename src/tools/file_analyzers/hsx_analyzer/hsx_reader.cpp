@@ -11,7 +11,7 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
-#include "widgets/file_actions.h"
+#include "core/paths.h"
 
 namespace corvalen::hsx {
 
@@ -586,14 +586,15 @@ std::string decode_dv2_caps(std::int64_t dc) {
   return fmt::format("{}", fmt::join(labels, ", "));
 }
 
-Summary parse_hsx(const std::string& filepath) {
+Summary parse_hsx(const std::string& filepath, JobControl* job) {
   Summary s;
   s.filename = base_name(filepath);
   s.filepath = filepath;
-  s.filesize = std::filesystem::file_size(std::filesystem::path(std::u8string(filepath.begin(), filepath.end())));
+  s.filesize = std::filesystem::file_size(fs_path(filepath));
 
   Reader reader(s);
   LineReader lines(filepath);
+  lines.set_job(job);
   if (!lines.ok()) {
     s.errors.push_back("Could not open the file: " + lines.error());
     reader.finish(false);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/job.h"
+
 namespace corvalen::hsx {
 
 struct Offset {
@@ -96,8 +98,10 @@ struct Summary {
 };
 
 // Reads the file. Throws std::filesystem::filesystem_error only when the
-// file size cannot be obtained; every later failure lands in `errors`.
-Summary parse_hsx(const std::string& filepath);
+// file size cannot be obtained; every later failure lands in `errors`. With
+// a job, progress is the bytes read, and a stop request ends the reading
+// with Cancelled.
+Summary parse_hsx(const std::string& filepath, JobControl* job = nullptr);
 
 // A span of seconds as whole hours, whole minutes and the seconds with two
 // decimals ("05.25"); seconds that would read 60.00 carry into the minutes
