@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # One-step set-up for Debian 12: installs the packages the build needs (only
-# those missing), builds (incrementally), then starts the app or runs every test.
+# those missing), builds (incrementally), then starts the app, runs every test
+# or installs the app as a Debian package.
 #
-#   scripts/setup.sh run     build and start Corvalen Tools
-#   scripts/setup.sh test    build and run every test (offscreen), printing CTest's summary
+#   scripts/setup.sh run       build and start Corvalen Tools
+#   scripts/setup.sh test      build and run every test (offscreen), printing CTest's summary
+#   scripts/setup.sh install   build the Debian package (build/corvalen-tools_*.deb) and install it
 #
 # Works as root or as a user with sudo (used for apt-get only).
 set -euo pipefail
@@ -11,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
 case "$mode" in
-  run|test) ;;
-  *) echo "usage: $0 run|test" >&2; exit 64 ;;
+  run|test|install) ;;
+  *) echo "usage: $0 run|test|install" >&2; exit 64 ;;
 esac
 
 packages=(
@@ -21,9 +23,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Close equivalents of "Segoe UI" and "Consolas", and the sidebar's house symbol.
   fonts-open-sans fonts-dejavu-core fonts-noto-color-emoji
+  # The tests check the desktop entry and the AppStream metainfo.
+  desktop-file-utils appstream
 )
 if [ "$mode" = run ]; then
   packages+=(xdg-utils)  # opens analysed files and links with the desktop's default application
+fi
+if [ "$mode" = install ]; then
+  packages+=(dpkg-dev)  # dpkg-shlibdeps: the package's dependencies on Debian's libraries
 fi
 
 missing=()
@@ -48,6 +55,13 @@ cmake --build build -j "$jobs"
 
 if [ "$mode" = run ]; then
   exec build/corvalen-tools
+fi
+if [ "$mode" = install ]; then
+  (cd build && rm -f corvalen-tools_*.deb && cpack -G DEB)
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y ./build/corvalen-tools_*.deb
+  exit 0
 fi
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"

@@ -2,25 +2,47 @@
 // tool that reads it, as a file dropped on the window does.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+#include <cstring>
 
 #include "plugin_registry.h"
 #include "shell/app_shell.h"
 #include "shell/startup.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: corvalen-tools [options] [FILE]\n"
+    "A desktop toolbox for hydrographic surveyors: MBES planning calculators,\n"
+    "survey-file analyzers, geodesy and GPS-time calculators.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Prints this help.\n"
+    "  -v, --version  Prints the version.\n"
+    "\n"
+    "Arguments:\n"
+    "  FILE           A file to open in the tool that reads it.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Help and version need no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s  \u2014  %s\n", corvalen::AppShell::APP_TITLE, corvalen::AppShell::VERSION);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Corvalen Tools"));
-  QApplication::setOrganizationName(QStringLiteral("Corvalen"));
-  QApplication::setApplicationVersion(QStringLiteral("0.23"));
   // Ties the window to its menu entry (and icon) on the desktop.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.corvalen.CorvalenTools"));
 
+  // What is left once Qt has taken its own options (-platform, -style, ...).
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("A desktop toolbox for hydrographic surveyors: MBES planning calculators, survey-file "
-                     "analyzers, geodesy and GPS-time calculators."));
-  parser.addHelpOption();
-  parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A file to open in the tool that reads it."),
                                QStringLiteral("[FILE]"));
   parser.process(app);

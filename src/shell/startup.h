@@ -13,8 +13,9 @@ void configure_logging();
 // equivalents where those fonts are not installed.
 void install_font_substitutions();
 
-// For runs without a display (runner, tests): the offscreen platform, and a
-// private runtime directory when the session has none.
+// For runs without a display (runner, tests): the offscreen platform, a
+// private runtime directory when the session has none, and settings kept in
+// a folder of their own that goes when the process ends.
 void prepare_headless_environment();
 
 // The directory holding tools/ and assets/: the executable's own directory

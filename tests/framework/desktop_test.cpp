@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -226,6 +227,13 @@ TEST(Settings, WindowPlaceAndLastToolComeBack) {
   reader.write_setting("folders/Form Demo", "/data/surveys");
   EXPECT_EQ(Desktop(file).read_setting("folders/Form Demo").value_or(""), "/data/surveys");
   set_desktop(std::move(previous));
+}
+
+TEST(Settings, RunsWithoutADisplayLeaveTheUsersSettingsAlone) {
+  // The tests and the runner keep what a real presenter would write in a
+  // folder of their own.
+  const QSettings user(QStringLiteral("Corvalen"), QStringLiteral("Corvalen Tools"));
+  EXPECT_TRUE(user.fileName().startsWith(QDir::tempPath() + "/corvalen-settings-")) << user.fileName().toStdString();
 }
 
 // A tool with a file picker, an entry and a report, like the analyzers.
