@@ -303,6 +303,21 @@ TEST(Keyboard, EnterInAnyEntryRunsTheCalculator) {
   EXPECT_EQ(f.recorder.only().message, "'x' is not a valid number for 'a'");
 }
 
+TEST_F(RealShell, EnterRunsARealCalculator) {
+  ASSERT_TRUE(shell->open_tool_row("Beam Footprint Size"));
+  BaseTool& tool = active();
+  EXPECT_EQ(tool.result_text(), "");
+  QLineEdit* entry = nullptr;
+  for (const auto& [key, widget] : tool._widgets) {
+    if (auto* e = qobject_cast<QLineEdit*>(widget)) entry = e;
+  }
+  ASSERT_NE(entry, nullptr);
+  QTest::keyClick(entry, Qt::Key_Return);
+  tool.wait_idle();
+  EXPECT_NE(tool.result_text().find("BEAM FOOTPRINT"), std::string::npos) << tool.result_text();
+  EXPECT_TRUE(recorder.dialogs().empty());
+}
+
 TEST(Keyboard, ShortcutsOpenAndSave) {
   QTemporaryDir dir;
   ToolFixture<FileTool> f;

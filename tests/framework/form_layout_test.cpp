@@ -150,7 +150,7 @@ void expect_nothing_cut_off(AppShell& shell, const std::string& page) {
   }
 }
 
-TEST(PageWidth, WelcomeAboutAndToolsFitTheSmallestWindow) {
+TEST(PageWidth, WelcomeAboutAndEveryToolFitTheWindowAtEverySize) {
   testing::DialogRecorder recorder;
   PluginRegistry registry;
   registry.discover(std::string(CORVALEN_BUILD_DIR) + "/tools");
@@ -163,9 +163,9 @@ TEST(PageWidth, WelcomeAboutAndToolsFitTheSmallestWindow) {
     expect_nothing_cut_off(shell, "welcome " + at);
     shell._show_about();
     expect_nothing_cut_off(shell, "about " + at);
-    for (const char* tool : {"HSX File Analyzer", "Range & Bearing", "GPS Time Converter", "Swath Width"}) {
-      ASSERT_TRUE(shell.open_tool_row(tool));
-      expect_nothing_cut_off(shell, std::string(tool) + " " + at);
+    for (const ToolClass* tool : registry.all_tools()) {
+      ASSERT_TRUE(shell.open_tool_row(tool->NAME()));
+      expect_nothing_cut_off(shell, tool->NAME() + " " + at);
     }
   }
 }
