@@ -46,13 +46,20 @@ CORVALEN_API char32_t next_code_point(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 form of a code point.
 CORVALEN_API void append_utf8(std::string& out, char32_t cp);
 
+// The reader's block size. The fuzz build lowers it: under AddressSanitizer
+// every block of a megabyte is a fresh mapping, which would make each run
+// of a harness cost milliseconds.
+#ifndef CORVALEN_LINE_BLOCK_SIZE
+#define CORVALEN_LINE_BLOCK_SIZE (1 << 20)
+#endif
+
 // Reads a file line by line in large blocks, memory flat whatever the file
 // size. Lines come back as raw bytes without their line end; decode them with
 // sanitize_utf8 where the text matters.
 class CORVALEN_API LineReader {
  public:
   // Opens the file; check ok() / error() before reading.
-  explicit LineReader(const std::string& path, std::size_t block_size = 1 << 20);
+  explicit LineReader(const std::string& path, std::size_t block_size = CORVALEN_LINE_BLOCK_SIZE);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
