@@ -5,11 +5,11 @@
 // folder that is removed afterwards; the big ones only when a case needs them.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -31,8 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr auto kTimeLimit = 10s;
-constexpr long kMemoryLimitKiB = 128 * 1024;
+// Under AddressSanitizer the runner starts some 45 MB larger (shadow memory,
+// redzones, the sanitizer's own tables), and every block costs an eighth more.
+constexpr long kMemoryLimitKiB = (kAddressSanitizer ? 192 : 128) * 1024;
 
 // ---- Making the files ----
 
@@ -185,6 +192,7 @@ std::vector<std::string> child_environment(const fs::path& sandbox) {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
+    if (key == "ASAN_OPTIONS" && kAddressSanitizer) continue;
     if (std::find(std::begin(redirected), std::end(redirected), key) == std::end(redirected)) env.push_back(entry);
   }
   for (const char* key : redirected) {
@@ -194,6 +202,13 @@ std::vector<std::string> child_environment(const fs::path& sandbox) {
     env.push_back(std::string(key) + "=" + dir.string());
   }
   env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  if (kAddressSanitizer) {
+    // Freed blocks are held back only briefly, so that the peak speaks of
+    // what the runner keeps, not of what the sanitizer keeps for it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
+                  "quarantine_size_mb=8");
+  }
   return env;
 }
 
@@ -201,7 +216,9 @@ ChildRun run_tool(const Tool& tool, const std::string& path, const fs::path& san
   const std::string runner = std::string(CORVALEN_BUILD_DIR) + "/corvalen-run";
   const fs::path out_file = work_dir() / "stdout.txt";
   const fs::path err_file = work_dir() / "stderr.txt";
-  std::vector<std::string> args{runner, tool.name, "filepath=" + path};
+  const fs::path result_file = work_dir() / "result.txt";
+  std::vector<std::string> args{RUN_MEASURED, std::to_string(kTimeLimit.count()), result_file.string(), runner,
+                                tool.name, "filepath=" + path};
   std::vector<std::string> env = child_environment(sandbox);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
@@ -215,33 +232,20 @@ ChildRun run_tool(const Tool& tool, const std::string& path, const fs::path& san
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const int spawned = posix_spawn(&pid, runner.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, RUN_MEASURED, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ChildRun run;
-  if (spawned != 0) {
-    run.err = "cannot start " + runner;
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.err = "cannot run " + runner + " through " + RUN_MEASURED;
     return run;
   }
-  int status = 0;
-  rusage usage{};
-  while (true) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) {
-      run.finished = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() - start > kTimeLimit) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  run.peak_kib = usage.ru_maxrss;
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  std::ifstream result(result_file);
+  int finished = 0;
+  long long took = 0;
+  result >> finished >> run.exit_code >> run.signal >> run.peak_kib >> took;
+  run.finished = finished == 1;
+  run.took = std::chrono::milliseconds(took);
   run.out = read_all(out_file);
   run.err = read_all(err_file);
   return run;
@@ -257,7 +261,7 @@ std::vector<std::pair<std::string, std::uintmax_t>> listing(const fs::path& dir)
       it.disable_recursion_pending();
       continue;
     }
-    if (name == "stdout.txt" || name == "stderr.txt") continue;
+    if (name == "stdout.txt" || name == "stderr.txt" || name == "result.txt") continue;
     out.emplace_back(it->path().string(), it->is_regular_file() ? it->file_size() : 0);
   }
   std::sort(out.begin(), out.end());
