@@ -57,12 +57,13 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Prints how long a step took.
+# Runs a step and prints how long it took; returns the step's status.
 timed() {
-  local what=$1 start=$SECONDS
+  local what=$1 start=$SECONDS rc=0
   shift
-  "$@"
-  echo "== $what: $((SECONDS - start)) s"
+  "$@" || rc=$?
+  echo "== $what: $((SECONDS - start)) s$([ $rc -eq 0 ] || echo ", FAILED")"
+  return $rc
 }
 
 build_plain() {
@@ -180,11 +181,14 @@ case "$mode" in
     timed "fuzz runs" fuzz_all
     ;;
   check)
+    # A failing stage does not stop the later ones: CI shows every finding.
+    status=0
     timed "build" build_plain
-    timed "tests" test_plain
+    timed "tests" test_plain || status=1
     timed "sanitizer build" build_sanitized
-    timed "tests under sanitizers" test_sanitized
+    timed "tests under sanitizers" test_sanitized || status=1
     timed "fuzz build" build_fuzz
-    timed "fuzz runs" fuzz_all
+    timed "fuzz runs" fuzz_all || status=1
+    exit $status
     ;;
 esac
