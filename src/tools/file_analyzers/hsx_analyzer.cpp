@@ -232,7 +232,7 @@ std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary) {
     ++colour;
     for (const auto& [label, o] : d.offsets) {
       const bool placeholder = std::any_of(std::begin(SKIP_IF_ZERO_LABELS), std::end(SKIP_IF_ZERO_LABELS),
-                                           [&](const char* word) { return label.find(word) != std::string::npos; });
+                                           [&label = label](const char* word) { return label.find(word) != std::string::npos; });
       if (placeholder && !_is_nonzero_offset(o)) continue;
       points.push_back({name + "\n" + label, label, name, o.Forward, o.Starboard, o.Vertical, color});
     }
