@@ -279,6 +279,13 @@ TEST_F(TrackPictureTest, PaintsOntoAnyPainter) {
 TEST(HsxTrackPicture, NoPositionsNoPicture) {
   hsx::Summary s;
   EXPECT_EQ(track_picture(s), nullptr);
+  // Events with coordinates but no POS records: still nothing to plot.
+  TrackBuilder marks;
+  marks.fix(99, 100.0, "1", TrackPoint{512000.0, 4412000.0});
+  s.track = marks.finish();
+  EXPECT_EQ(s.track.fixes.size(), 1u);
+  EXPECT_EQ(track_picture(s), nullptr);
+
   // Units are named only when the geodesy block names them.
   TrackBuilder b;
   b.position(1, 0, 1, 2);

@@ -46,7 +46,8 @@ struct Track {
   std::uint64_t fixes_left_out = 0;    // events beyond kMaxFixes (not drawn)
   std::uint64_t fixes_unplaced = 0;    // events without coordinates and without a position near their time
 
-  bool empty() const { return devices.empty() && fixes.empty(); }
+  // No positions: FIX marks alone make no track.
+  bool empty() const { return devices.empty(); }
 };
 
 // Collects the track from the records as the reader meets them.
