@@ -66,6 +66,7 @@ TEST(HsxReader, RealHeaderWithItsGeodesyBlockKeepsDevicesAndData) {
   EXPECT_TRUE(s.has_svp);
   ASSERT_TRUE(s.hsp);
   EXPECT_EQ(s.hsp->units, 0);  // token 11 of the HSP record
+  EXPECT_TRUE(s.hsp->units_given);
   EXPECT_DOUBLE_EQ(s.hsp->range, 150.0);
   EXPECT_EQ(s.surveyor, "J. Marsh");
   EXPECT_EQ(s.area, "Area B");  // fields joined with single blanks
@@ -190,6 +191,7 @@ TEST(HsxReader, DeviceSetFromDevDv2AndOf2) {
 
   ASSERT_TRUE(s.hsp);
   EXPECT_EQ(s.hsp->units, 0);
+  EXPECT_FALSE(s.hsp->units_given);  // ten tokens: no work-units field
   EXPECT_DOUBLE_EQ(s.hsp->min_depth, 0.5);
   EXPECT_DOUBLE_EQ(s.hsp->stbd_angle, 70.0);
 }

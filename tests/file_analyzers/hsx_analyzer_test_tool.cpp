@@ -63,17 +63,17 @@ TEST(HsxReport, ReportsOfFixturesAreExact) {
 
 TEST(HsxReport, OffsetUnitsHeadTheDevices) {
   struct Case {
-    std::optional<std::int64_t> units;  // no HSP record when absent
+    std::optional<std::int64_t> units;  // no HSP record when absent; -1: a record without the field
     std::string shown;
     std::string symbol;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, "\u2014", "m"}, {0, "Meters", "m"},           {1, "US Survey Feet", "US ft"},
+      {std::nullopt, "\u2014", "m"},        {-1, "\u2014", "m"}, {0, "Meters", "m"}, {1, "US Survey Feet", "US ft"},
       {2, "International Feet", "intl ft"}, {7, "code 7", "m"},
   };
   for (const auto& c : cases) {
     hsx::Summary s = empty_summary();
-    if (c.units) s.hsp = hsx::SurveyParameters{0, 0, 0, 0, 0, 0, 0, *c.units};
+    if (c.units) s.hsp = hsx::SurveyParameters{0, 0, 0, 0, 0, 0, 0, std::max<std::int64_t>(*c.units, 0), *c.units >= 0};
     const auto rows = section(HSXAnalyzerTool::_format(s), "DEVICES  (0 found)");
     ASSERT_GE(rows.size(), 4u);  // the section runs on: no blank after an empty device list
     EXPECT_EQ(rows[2], "    Offset Units:                " + c.shown);

@@ -259,14 +259,15 @@ std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary) {
 }
 
 std::string offset_units(const hsx::Summary& summary) {
-  if (!summary.hsp) return kEmDash;
+  if (!summary.hsp || !summary.hsp->units_given) return kEmDash;
   const auto it = hsx::UNIT_NAMES.find(summary.hsp->units);
   return it != hsx::UNIT_NAMES.end() ? it->second : "code " + std::to_string(summary.hsp->units);
 }
 
 std::string offset_unit_symbol(const hsx::Summary& summary) {
-  if (summary.hsp && summary.hsp->units == 1) return "US ft";
-  if (summary.hsp && summary.hsp->units == 2) return "intl ft";
+  const std::int64_t units = summary.hsp && summary.hsp->units_given ? summary.hsp->units : 0;
+  if (units == 1) return "US ft";
+  if (units == 2) return "intl ft";
   return "m";
 }
 

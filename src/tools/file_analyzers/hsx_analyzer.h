@@ -33,7 +33,7 @@ bool _is_nonzero_offset(const hsx::Offset& offset);
 std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary);
 
 // The unit of the offsets as the report names it: from the HSP work units,
-// "—" without an HSP record.
+// "—" when no HSP record gives them.
 std::string offset_units(const hsx::Summary& summary);
 // Its short form for the lever-arm axes: "m", "US ft" or "intl ft"; metres
 // when the file does not say.

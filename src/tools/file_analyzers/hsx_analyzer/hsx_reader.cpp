@@ -648,7 +648,7 @@ class Reader {
     }
     const auto units = t.size() >= 12 ? whole_field(t[11]) : std::optional<std::int64_t>(0);
     if (!units) return;
-    s_.hsp = SurveyParameters{*v[0], *v[1], *v[2], *v[3], *v[4], *v[5], *v[6], *units};
+    s_.hsp = SurveyParameters{*v[0], *v[1], *v[2], *v[3], *v[4], *v[5], *v[6], *units, t.size() >= 12};
   }
 
   // A data record: its count, its SNR settings, its time, and for POS and

@@ -76,6 +76,7 @@ struct SurveyParameters {
   double stbd_angle = 0.0;
   double range = 0.0;
   std::int64_t units = 0;
+  bool units_given = false;  // the record has the work-units field (older ones end before it)
 };
 
 // Distinct runtime settings of one sonar (SNR records of one device).
