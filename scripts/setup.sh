@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Close equivalents of "Segoe UI" and "Consolas", and the sidebar's house symbol.
   fonts-open-sans fonts-dejavu-core fonts-noto-color-emoji
+  # pdftotext reads the text of the PDF reports back in the tests.
+  poppler-utils
 )
 if [ "$mode" = run ]; then
   packages+=(xdg-utils)  # opens analysed files and links with the desktop's default application
