@@ -1,6 +1,8 @@
 // The HSX File Analyzer: its report to the character, the lever arms it
 // draws, and the tool driven through its form.
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "core/number_text.h"
 #include "hsx_analyzer.h"
 #include "support/test_support.h"
+#include "widgets/figure.h"
 
 namespace corvalen::hsx_analyzer {
 namespace {
@@ -431,6 +434,43 @@ TEST_F(HsxTool, LeverArmsAndTrackInTabs) {
   EXPECT_EQ(f.tool->_plot_container->findChildren<QTabWidget*>().size(), 1u);
   EXPECT_EQ(track_view(), nullptr);
   EXPECT_EQ(page_labels(1), (std::vector<std::string>{"No position records to plot."}));
+}
+
+// The value of a summary column of an outcome.
+SummaryValue cell(const FileOutcome& o, const std::string& column) {
+  for (const auto& c : o.summary) {
+    if (c.column == column) return c.value;
+  }
+  ADD_FAILURE() << "no column " << column;
+  return {};
+}
+
+TEST_F(HsxTool, SummaryRowsAndDocumentPictures) {
+  f.set({{"filepath", join_paths({fixture("real_header.hsx"), fixture("geodesy_eoh.hsx"), fixture("devices.hsx")})}})
+      .press();
+  EXPECT_TRUE(f.dialogs().empty());
+  const auto& outcomes = f.tool->outcomes();
+  ASSERT_EQ(outcomes.size(), 3u);
+  const FileOutcome& real = outcomes[0];
+  EXPECT_EQ(real.report, read_file(fixture("real_header.report.txt")));
+  EXPECT_EQ(std::get<std::string>(cell(real, "survey_date")), "03/02/2024");
+  EXPECT_DOUBLE_EQ(std::get<double>(cell(real, "data_start")), 51725.01);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "devices")), 4);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "positions")), 2);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "parse_warnings")), 0);
+  // Lever arms and track; the track alone; the lever arms alone.
+  const std::vector<std::size_t> pictures = {2, 1, 1};
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto drawn = f.tool->pictures(outcomes[i], i == 0);
+    ASSERT_EQ(drawn.size(), pictures[i]) << outcomes[i].path;
+    QImage image(drawn.back().size.toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    drawn.back().paint(p, QRectF(QPointF(0, 0), drawn.back().size));
+    p.end();
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(figure::kBackground)) << outcomes[i].path;
+  }
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(cell(outcomes[2], "data_start")));
 }
 
 #if defined(__linux__)

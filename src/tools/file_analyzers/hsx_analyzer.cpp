@@ -14,6 +14,7 @@
 #include "tool_module.h"
 #include "widgets/analyzer_controls.h"
 #include "widgets/file_actions.h"
+#include "widgets/pictures.h"
 #include "widgets/plan_view.h"
 #include "widgets/ui.h"
 
@@ -336,13 +337,10 @@ std::shared_ptr<const TrackPicture> track_picture(const hsx::Summary& summary) {
 }
 
 HsxAnalysis analyze_hsx(const std::string& path, JobControl* job) {
-  hsx::Summary summary = hsx::parse_hsx(path, job);
-  HsxAnalysis a;
-  a.report = HSXAnalyzerTool::_format(summary);
-  a.points = collect_hsx_points(summary);
-  a.lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
-  a.unit = offset_unit_symbol(summary);
-  a.track = picture_of(summary, std::move(summary.track));
+  JobControl never_stopped;
+  FileOutcome o = hsx_outcome(path, job != nullptr ? *job : never_stopped);
+  HsxAnalysis a = *std::static_pointer_cast<const HsxAnalysis>(o.data);
+  a.report = std::move(o.report);
   return a;
 }
 
@@ -354,19 +352,51 @@ void HSXAnalyzerTool::build_ui() {
   add_output_area(40);
 }
 
-void HSXAnalyzerTool::run() {
-  const std::string path = get("filepath");
-  if (path.empty()) throw ValueError("Please select an HSX file first.");
-  if (auto problem = file_problem(path)) throw ValueError(*problem);
+FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
+  hsx::Summary summary = hsx::parse_hsx(path, &job);
+  FileOutcome o;
+  o.report = HSXAnalyzerTool::_format(summary);
+  std::uint64_t positions = 0;
+  for (const auto& [tag, count] : summary.data_counts) {
+    if (tag == "POS") positions = count;
+  }
+  o.summary = {
+      {"survey_date", summary.date.value_or("")},
+      {"data_start", summary.data_start ? SummaryValue(*summary.data_start) : SummaryValue()},
+      {"data_end", summary.data_end ? SummaryValue(*summary.data_end) : SummaryValue()},
+      {"devices", static_cast<std::int64_t>(summary.devices.size())},
+      {"positions", static_cast<std::int64_t>(positions)},
+      {"parse_warnings", static_cast<std::int64_t>(summary.errors.size())},
+  };
+  auto a = std::make_shared<HsxAnalysis>();
+  a->points = collect_hsx_points(summary);
+  a->lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
+  a->unit = offset_unit_symbol(summary);
+  a->track = picture_of(summary, std::move(summary.track));
+  o.data = std::move(a);
+  return o;
+}
 
-  run_in_background([this, path](JobControl& job) -> Finish {
-    job.add_total(file_size(path).value_or(0));
-    auto analysis = std::make_shared<const HsxAnalysis>(analyze_hsx(path, &job));
-    return [this, analysis] {
-      set_result(analysis->report);
-      _show_plot(*analysis);
-    };
-  });
+FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {
+  check_paths(paths, "Please select an HSX file first.");
+  return hsx_outcome;
+}
+
+void HSXAnalyzerTool::show(const FileOutcome& outcome, bool /*alone*/) {
+  set_result(outcome.report);
+  if (const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data)) _show_plot(*a);
+}
+
+std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool shown) const {
+  const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data);
+  if (!a) return {};
+  std::vector<Picture> out;
+  if (!a->points.empty()) {
+    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
+                                    shown ? _plot_container->findChild<LeverArmView*>() : nullptr));
+  }
+  if (a->track) out.push_back(plan_picture(a->track, shown ? _plot_container->findChild<PlanView*>() : nullptr));
+  return out;
 }
 
 void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base_tool.h"
+#include "file_analyzer_tool.h"
 #include "hsx_analyzer/hsx_reader.h"
 #include "hsx_analyzer/hsx_track_plot.h"
 #include "widgets/lever_arm_view.h"
@@ -67,7 +67,12 @@ struct HsxAnalysis {
 // on a worker thread. Throws what parse_hsx throws (and Cancelled on a stop).
 HsxAnalysis analyze_hsx(const std::string& path, JobControl* job = nullptr);
 
-class HSXAnalyzerTool : public BaseTool {
+// The outcome of one file for the window, the runner, summaries and
+// documents: the report, a summary row, and the analysis (without its
+// report) as the pictures' data.
+FileOutcome hsx_outcome(const std::string& path, JobControl& job);
+
+class HSXAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "HSX File Analyzer";
   static constexpr const char* CATEGORY = "File Analyzers";
@@ -75,9 +80,16 @@ class HSXAnalyzerTool : public BaseTool {
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override {
+    return {"file", "survey_date", "data_start", "data_end", "devices", "positions", "parse_warnings"};
+  }
+  // The lever arms (when there are any) and the track (when the file has
+  // positions), as the window shows them when `shown`.
+  std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
   // The report of a summary.
   static std::string _format(const hsx::Summary& summary);
