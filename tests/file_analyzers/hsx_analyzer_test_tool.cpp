@@ -456,8 +456,19 @@ TEST_F(HsxTool, SummaryRowsAndDocumentPictures) {
   EXPECT_EQ(std::get<std::string>(cell(real, "survey_date")), "03/02/2024");
   EXPECT_DOUBLE_EQ(std::get<double>(cell(real, "data_start")), 51725.01);
   EXPECT_EQ(std::get<std::int64_t>(cell(real, "devices")), 4);
-  EXPECT_EQ(std::get<std::int64_t>(cell(real, "positions")), 2);
-  EXPECT_EQ(std::get<std::int64_t>(cell(real, "parse_warnings")), 0);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "POS")), 2);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "warnings")), 0);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "size_bytes")),
+            static_cast<std::int64_t>(read_file(fixture("real_header.hsx")).size()));
+  // The record tags of every file become columns, before the warnings.
+  const auto columns = f.tool->summary_columns(outcomes);
+  ASSERT_GE(columns.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(columns.begin(), columns.begin() + 11),
+            (std::vector<std::string>{"file", "size_bytes", "lines", "hsx_version", "survey_date", "data_start",
+                                      "data_end", "duration_s", "devices", "enabled_devices", "offset_units"}));
+  EXPECT_NE(std::find(columns.begin(), columns.end(), "POS"), columns.end());
+  EXPECT_EQ(columns[columns.size() - 2], "warnings");
+  EXPECT_EQ(columns.back(), "error");
   // Lever arms and track; the track alone; the lever arms alone.
   const std::vector<std::size_t> pictures = {2, 1, 1};
   for (std::size_t i = 0; i < outcomes.size(); ++i) {

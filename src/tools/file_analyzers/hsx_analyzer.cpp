@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fmt/format.h>
 #include <set>
 
@@ -356,18 +357,29 @@ FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
   hsx::Summary summary = hsx::parse_hsx(path, &job);
   FileOutcome o;
   o.report = HSXAnalyzerTool::_format(summary);
-  std::uint64_t positions = 0;
-  for (const auto& [tag, count] : summary.data_counts) {
-    if (tag == "POS") positions = count;
-  }
+  const auto whole = [](std::uint64_t v) { return SummaryValue(static_cast<std::int64_t>(v)); };
+  const auto text = [](const std::optional<std::string>& v) { return v ? SummaryValue(*v) : SummaryValue(); };
+  const auto seconds = [](const std::optional<double>& v) { return v ? SummaryValue(*v) : SummaryValue(); };
+  std::int64_t enabled = 0;
+  for (const auto& [number, d] : summary.devices) enabled += d.is_enabled() ? 1 : 0;
+  const std::string units = offset_units(summary);
   o.summary = {
-      {"survey_date", summary.date.value_or("")},
-      {"data_start", summary.data_start ? SummaryValue(*summary.data_start) : SummaryValue()},
-      {"data_end", summary.data_end ? SummaryValue(*summary.data_end) : SummaryValue()},
-      {"devices", static_cast<std::int64_t>(summary.devices.size())},
-      {"positions", static_cast<std::int64_t>(positions)},
-      {"parse_warnings", static_cast<std::int64_t>(summary.errors.size())},
+      {"size_bytes", whole(summary.filesize)},
+      {"lines", whole(summary.lines)},
+      {"hsx_version", text(summary.hsx_version)},
+      {"survey_date", text(summary.date)},
+      {"data_start", seconds(summary.data_start)},
+      {"data_end", seconds(summary.data_end)},
+      // To the hundredth of a second the times are written with.
+      {"duration_s", summary.data_start && summary.data_end
+                         ? SummaryValue(std::round((*summary.data_end - *summary.data_start) * 100.0) / 100.0)
+                         : SummaryValue()},
+      {"devices", whole(summary.devices.size())},
+      {"enabled_devices", SummaryValue(enabled)},
+      {"offset_units", units == kEmDash ? SummaryValue() : SummaryValue(units)},
   };
+  for (const auto& [tag, count] : summary.data_counts) o.summary.push_back({tag, whole(count)});
+  o.summary.push_back({"warnings", whole(summary.errors.size())});
   auto a = std::make_shared<HsxAnalysis>();
   a->points = collect_hsx_points(summary);
   a->lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
@@ -375,6 +387,26 @@ FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
   a->track = picture_of(summary, std::move(summary.track));
   o.data = std::move(a);
   return o;
+}
+
+std::vector<std::string> HSXAnalyzerTool::summary_columns(const std::vector<FileOutcome>& outcomes) const {
+  // Record tags in order of first appearance across the files, before the warnings.
+  std::vector<std::string> columns = summary_fixed_columns();
+  for (const auto& o : outcomes) {
+    for (const auto& c : o.summary) {
+      if (c.column == "warnings") continue;
+      if (std::find(columns.begin(), columns.end(), c.column) == columns.end()) columns.push_back(c.column);
+    }
+  }
+  columns.emplace_back("warnings");
+  columns.emplace_back("error");
+  return columns;
+}
+
+std::string HSXAnalyzerTool::summary_help() const {
+  std::string text;
+  for (const auto& c : summary_fixed_columns()) text += c + ", ";
+  return text + "one column per record tag seen in any of the files (its count), warnings, error";
 }
 
 FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {

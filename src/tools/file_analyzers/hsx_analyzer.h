@@ -85,8 +85,13 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   Analysis prepare(const std::vector<std::string>& paths) override;
   void show(const FileOutcome& outcome, bool alone) override;
   std::vector<std::string> summary_fixed_columns() const override {
-    return {"file", "survey_date", "data_start", "data_end", "devices", "positions", "parse_warnings"};
+    return {"file",       "size_bytes", "lines",           "hsx_version", "survey_date", "data_start",
+            "data_end",   "duration_s", "devices",         "enabled_devices", "offset_units"};
   }
+  // The fixed columns, one per record tag seen in any of the files (its
+  // count), then "warnings" and "error".
+  std::vector<std::string> summary_columns(const std::vector<FileOutcome>& outcomes) const override;
+  std::string summary_help() const override;
   // The lever arms (when there are any) and the track (when the file has
   // positions), as the window shows them when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
