@@ -23,8 +23,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
+#include "core/file_outcome.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -365,7 +367,11 @@ void BaseTool::remember_folder(const std::string& path_in_folder) {
 
 std::string BaseTool::report_file_name() const {
   std::string stem;
-  if (!file_key_.empty()) stem = utf8_of(fs_path(get(file_key_)).stem());
+  if (!file_key_.empty()) {
+    // One file: its name; several (a summary): the tool's.
+    const auto paths = split_paths(get(file_key_));
+    if (paths.size() == 1) stem = utf8_of(fs_path(paths.front()).stem());
+  }
   if (stem.empty()) {
     // The tool's name in lower case, words joined by underscores.
     for (unsigned char c : name()) {
@@ -417,6 +423,11 @@ double BaseTool::get_float(const std::string& key) const {
 long long BaseTool::get_int(const std::string& key) const {
   const std::string text = get(key);
   if (auto v = parse_whole(text)) return *v;
+  // A whole number beyond 64 bits is still a whole number: it saturates, and
+  // the field's range check refuses it.
+  if (is_whole_number_text(text)) {
+    return trim(text).starts_with('-') ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  }
   throw ValueError("'" + text + "' is not a valid integer for '" + key + "'");
 }
 

@@ -114,6 +114,8 @@ class CORVALEN_API BaseTool {
   // ---- Reading values ----
   std::string get(const std::string& key) const;
   double get_float(const std::string& key) const;
+  // A whole number beyond 64 bits saturates to the largest (smallest) value,
+  // so that the field's range check refuses it with its own message.
   long long get_int(const std::string& key) const;
   bool get_bool(const std::string& key) const;
 
@@ -222,8 +224,8 @@ class CORVALEN_API BaseTool {
   // The row under the report area holding "Save report…": more report
   // actions go beside it. nullptr when the tool has no report area.
   QWidget* report_actions() const { return report_actions_; }
-  // The file name "Save report…" proposes: the analysed file's name or the
-  // tool's, then "_report.txt".
+  // The file name "Save report…" proposes: the analysed file's name (the
+  // tool's when there are several or none), then "_report.txt".
   std::string report_file_name() const;
   // The folder this tool's file dialogs start in (settings "folders/<NAME>").
   std::string last_folder() const;

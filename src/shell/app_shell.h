@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base_tool.h"
+#include "core/app_info.h"
 #include "core/log.h"
 #include "core/theme.h"
 #include "plugin_registry.h"
@@ -38,8 +39,8 @@ class AppShell : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr const char* APP_TITLE = "Corvalen Tools";
-  static constexpr const char* VERSION = "Version 0.23 (Beta)";
+  static constexpr const char* APP_TITLE = kAppTitle;
+  static constexpr const char* VERSION = kAppVersion;
   static constexpr int MIN_WIDTH = 900;
   static constexpr int MIN_HEIGHT = 600;
   static constexpr int SIDEBAR_W = 266;

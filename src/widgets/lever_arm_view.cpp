@@ -436,7 +436,8 @@ class LeverArmFigure {
     double angle = std::hypot(dir.x(), dir.y()) > 1.0 ? std::atan2(dir.y(), dir.x()) * 180.0 / kPi : 0.0;
     if (angle > 100.0) angle -= 180.0;
     if (angle < -100.0) angle += 180.0;
-    const QString title = QString::fromUtf8(kTitles[axis]);
+    QString title = QString::fromUtf8(kTitles[axis]);
+    if (!scene_.axis_unit.empty()) title += QString::fromStdString(" [" + scene_.axis_unit + "]");
     const QSizeF size(axis_fm_.horizontalAdvance(title), axis_fm_.height());
     const double offset = kTickLength + kTickGap + reach + px(6) + half_extent(out, size, angle);
     texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size, true});

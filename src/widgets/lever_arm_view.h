@@ -43,6 +43,7 @@ struct LeverArmScene {
   bool invert_x = false;
   bool invert_y = false;
   bool invert_z = false;
+  std::string axis_unit;  // shown after each axis title as " [unit]"; none when empty
 };
 
 // Axis span of the equal-scaling cube: centre of each axis's values (the

@@ -168,6 +168,24 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
   testing::expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
 }
 
+// Whole numbers of 64 bits and more are whole numbers: out of range, never invalid.
+TEST(HitsPerGridCell, WholeNumbersBeyond64BitsAreOutOfRange) {
+  const std::string beams = "Beams must be between 10 and 4096.";
+  const std::string swaths = "Swaths per Ping must be between 0 and 10.";
+  const testing::RefusalCase cases[] = {
+      {{{"beams", "9223372036854775808"}}, beams},
+      {{{"beams", "99999999999999999999"}}, beams},
+      {{{"beams", "-99999999999999999999"}}, beams},
+      {{{"beams", " +1_000_000_000_000_000_000_000 "}}, beams},
+      {{{"swaths", "18446744073709551616"}}, swaths},
+      {{{"swaths", "-9223372036854775809"}}, swaths},
+      {{{"swaths", "123456789012345678901234567890"}}, swaths},
+      // Read first, checked in order.
+      {{{"beams", "99999999999999999999"}, {"swaths", "99999999999999999999"}}, beams},
+  };
+  testing::expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
+}
+
 TEST(HitsPerGridCell, RangeFieldIsRefreshedEvenWhenACheckFails) {
   ToolFixture<HitsPerGridCellTool> f;
   f.press();

@@ -159,7 +159,29 @@ TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
   testing::expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
 }
 
-TEST(RangeBearingTool, PositionsBeyondTheUsualRangesAreComputedAsTheyCome) {
+TEST(RangeBearingTool, LatitudesBeyondThePolesAreRefused) {
+  const testing::RefusalCase cases[] = {
+      {{{"lat_a", "91"}}, "Latitude A must be between -90 and 90 degrees."},
+      {{{"lat_a", "-90.000001"}}, "Latitude A must be between -90 and 90 degrees."},
+      {{{"lat_b", "90.5"}}, "Latitude B must be between -90 and 90 degrees."},
+      {{{"lat_b", "-1e300"}, {"model", kEllipsoidal}}, "Latitude B must be between -90 and 90 degrees."},
+      // Field by field, in form order.
+      {{{"lat_a", "91"}, {"lon_a", "inf"}, {"lat_b", "100"}}, "Latitude A must be between -90 and 90 degrees."},
+      {{{"lon_a", "inf"}, {"lat_b", "100"}}, "Longitude A must be a finite number."},
+      {{{"lat_b", "100"}, {"lon_b", "nan"}}, "Latitude B must be between -90 and 90 degrees."},
+      {{{"lat_a", "91"}, {"lon_b", "x"}}, "'x' is not a valid number for 'lon_b'"},
+  };
+  testing::expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
+
+  // The poles themselves are positions.
+  const auto lines = split_lines(accepted_report<RangeBearingTool>(
+      {{"lat_a", "90"}, {"lon_a", "0"}, {"lat_b", "-90"}, {"lon_b", "0"}}));
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[4], "  From : 90.000000°,  0.000000°");
+  EXPECT_EQ(lines[11], "  Distance               : 20,015,114.44  m");
+}
+
+TEST(RangeBearingTool, LongitudesBeyondTheUsualRangeAreComputedAsTheyCome) {
   const auto lines = split_lines(accepted_report<RangeBearingTool>(
       {{"lat_a", "10"}, {"lon_a", "350"}, {"lat_b", "10"}, {"lon_b", "-9"}, {"model", kEllipsoidal}}));
   ASSERT_GT(lines.size(), 4u);
@@ -169,9 +191,11 @@ TEST(RangeBearingTool, PositionsBeyondTheUsualRangesAreComputedAsTheyCome) {
   GeographicLib::Geodesic::WGS84().Inverse(10, -10, 10, -9, s12, azi1, azi2);
   const RangeBearing r = RangeBearingTool::_vincenty(rad(10), rad(350), rad(10), rad(-9));
   EXPECT_NEAR(r.distance, s12, 0.001);
+  EXPECT_EQ(split_lines(accepted_report<RangeBearingTool>({{"lon_a", "-540"}, {"lon_b", "1e6"}})).size(), 16u);
 
-  // Vincenty reads 100° N through its tangent, as 80° S; so does the geodesic
-  // that answers for the nearly antipodal pair.
+  // The form refuses latitudes past the poles, but the computation takes
+  // them: Vincenty reads 100° N through its tangent, as 80° S; so does the
+  // geodesic that answers for the nearly antipodal pair.
   GeographicLib::Geodesic::WGS84().Inverse(-80, 0, 80, 179.9, s12, azi1, azi2);
   const RangeBearing past_pole = RangeBearingTool::_vincenty(rad(100), 0, rad(80), rad(179.9));
   EXPECT_NEAR(past_pole.distance, s12, 0.001);

@@ -104,6 +104,9 @@ TEST(BinaryTemplateMessages, ChecksInOrder) {
       // The record limit is read before the file is looked at.
       {{{"filepath", ""}, {"max_records", "abc"}}, "'abc' is not a valid integer for 'max_records'"},
       {{{"filepath", missing}, {"max_records", "1e3"}}, "'1e3' is not a valid integer for 'max_records'"},
+      // A whole number beyond 64 bits is a whole number, just too large.
+      {{{"filepath", missing}, {"max_records", "99999999999999999999"}}, "Max records to read is too large."},
+      {{{"filepath", missing}, {"max_records", "-99999999999999999999"}}, "Max records to read is too large."},
       {{{"filepath", " "}}, "Please select a file first."},
       {{{"filepath", missing}}, "File not found:\n" + missing},
       {{{"filepath", data_path("file_analyzers/binary")}}, "Not a regular file:\n" + data_path("file_analyzers/binary")},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/text.h"
 #include "sbg_json_analyzer.h"
 #include "support/test_support.h"
 
@@ -111,7 +112,6 @@ TEST(SbgJson, SyntaxErrorsSayWhatWasExpectedAndWhere) {
   const std::vector<Case> cases{
       {"", "Expecting a value, found the end of the file: line 1 column 1 (char 0)"},
       {"  \n ", "Expecting a value, found the end of the file: line 2 column 2 (char 4)"},
-      {"\xEF\xBB\xBF{}", "Expecting a value, found a byte-order mark (U+FEFF): line 1 column 1 (char 0)"},
       {R"({"a" 1})", "Expecting ':' after the member name: line 1 column 6 (char 5)"},
       {"{\n\t\"a\":\t1,\n\t\"b\":\t2\n\t\"c\":\t3\n}",
        "Expecting ',' or '}' after a member: line 4 column 2 (char 20)"},
@@ -131,7 +131,6 @@ TEST(SbgJson, SyntaxErrorsSayWhatWasExpectedAndWhere) {
       {"[01]", "Expecting ',' or ']' after an element: line 1 column 3 (char 2)"},
       {R"(["a\x"])", "Expecting a valid escape after '\\': line 1 column 4 (char 3)"},
       {R"(["\u12G4"])", "Expecting four hexadecimal digits after \\u: line 1 column 3 (char 2)"},
-      {R"(["\ud800x"])", "Expecting a valid surrogate pair of \\u escapes: line 1 column 3 (char 2)"},
       {"{\"a\": tru}", "Expecting a value: line 1 column 7 (char 6)"},
       {"[Infinit]", "Expecting a value: line 1 column 2 (char 1)"},
       {"[\"a\x01\"]", "Expecting an escape in place of the control character: line 1 column 4 (char 3)"},
@@ -140,6 +139,77 @@ TEST(SbgJson, SyntaxErrorsSayWhatWasExpectedAndWhere) {
       {std::string(1001, '['), "Expecting at most 1000 levels of nested arrays and objects: line 1 column 1001 (char 1000)"},
   };
   for (const auto& c : cases) EXPECT_EQ(syntax_error(c.text), c.message) << c.text;
+}
+
+TEST(SbgJson, AByteOrderMarkIsSkipped) {
+  const JsonValue v = parse_json("\xEF\xBB\xBF{\n\t\"a\":\t\t1,\n\t\"b\":\t{ \"mode\": \"rs232\", \"baudrate\": 115200 }\n}\n");
+  EXPECT_EQ(keys(v), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(v.find("b")->find("baudrate")->as_int(), 115200);
+  // Faults are located in the text after the mark, as an editor shows it.
+  EXPECT_EQ(syntax_error("\xEF\xBB\xBF{\"a\" 1}"), "Expecting ':' after the member name: line 1 column 6 (char 5)");
+  EXPECT_EQ(syntax_error("\xEF\xBB\xBF"), "Expecting a value, found the end of the file: line 1 column 1 (char 0)");
+  // One mark only, and only at the start.
+  EXPECT_EQ(syntax_error("\xEF\xBB\xBF\xEF\xBB\xBF{}"), "Expecting a value: line 1 column 1 (char 0)");
+  EXPECT_EQ(syntax_error(" \xEF\xBB\xBF{}"), "Expecting a value: line 1 column 2 (char 1)");
+}
+
+TEST(SbgJson, LoneSurrogateEscapesBecomeReplacementCharacters) {
+  struct Case {
+    std::string json;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {R"("\udc02")", "\uFFFD"},
+      {R"("\ud800")", "\uFFFD"},
+      {R"("\uD800x")", "\uFFFDx"},
+      {R"("a\ud800\u0041")", "a\uFFFDA"},
+      {R"("\udc00\ud800")", "\uFFFD\uFFFD"},
+      {R"("\ud800\ud83d\ude00")", "\uFFFD\U0001F600"},
+      {R"("\ud83d\ude00\udfff")", "\U0001F600\uFFFD"},
+      // An escaped backslash before "u" is no escape.
+      {R"("\\ud800")", "\\ud800"},
+      {R"("\\\udc02")", "\\\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    const JsonValue v = parse_json(c.json);
+    EXPECT_EQ(v.as_text(), c.text) << c.json;
+    EXPECT_TRUE(is_valid_utf8(v.as_text())) << c.json;
+  }
+  // Keys too; and the texts around keep their places for fault positions.
+  const JsonValue k = parse_json(R"({"\udc02": 1})");
+  EXPECT_EQ(k.members()[0].key, "\uFFFD");
+  EXPECT_EQ(syntax_error(R"(["\ud800", x])"), "Expecting a value: line 1 column 12 (char 11)");
+}
+
+TEST(SbgJson, DecodingInPlaceReadsTheTextAgainOnlyToLocateAFault) {
+  int calls = 0;
+  std::string text = R"({"a": "x\ny", "b": [1.5, 2]})";
+  const JsonValue v = parse_json_in_place(text, [&] {
+    ++calls;
+    return std::string();
+  });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(v.find("a")->as_text(), "x\ny");
+
+  // The decoded escapes overwrote the text: the fault is placed in the original.
+  const std::string original = "{\"a\": \"\\n\\n\\n\",\n \"b\": [1.5 2]}";
+  std::string bad = original;
+  const std::string message = corvalen::testing::message_of<JsonSyntaxError>([&] {
+    parse_json_in_place(bad, [&] {
+      ++calls;
+      return original;
+    });
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(message, "Expecting ',' or ']' after an element: line 2 column 12 (char 27)");
+
+  // Numbers beyond the double range are read from the original text.
+  const std::string huge = "{\"t\": \"\\t\", \"n\": 1e400, \"m\": " + std::string(320, '9') + "}";
+  std::string in_place = huge;
+  const JsonValue h = parse_json_in_place(in_place, [&] { return huge; });
+  EXPECT_EQ(h.find("t")->as_text(), "\t");
+  EXPECT_EQ(h.find("n")->as_real(), INFINITY);
+  EXPECT_EQ(h.find("m")->big_digits(), std::string(320, '9'));
 }
 
 TEST(SbgJson, DeepButAllowedNestingDecodes) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/value_error.h"
 #include "sbg_json_analyzer.h"
 #include "support/test_support.h"
@@ -40,6 +41,15 @@ std::string row(std::string_view label, std::string_view value) {
 
 const std::string kRule = repeat("\u2500", 62);
 const std::string kTitleRule = repeat("\u2550", 62);
+
+const std::string kOther = "  OTHER SETTINGS  (not shown above)";
+
+// The rows of the section of other settings; empty when it is not there.
+std::vector<std::string> other_rows(const std::string& report) {
+  const auto lines = block(report, kOther);
+  if (lines.size() < 2) return {};
+  return {lines.begin() + 2, lines.end()};
+}
 
 std::string failure(std::string_view json) {
   return corvalen::testing::message_of<ValueError>([&] { report_of(json); });
@@ -172,8 +182,12 @@ TEST(SbgReport, DeviceRows) {
 }
 
 TEST(SbgReport, GnssReceiverSection) {
-  EXPECT_EQ(report_of(R"({"device": {"gnss": {}}})"), report_of("{}"));
-  EXPECT_EQ(report_of(R"({"device": {"gnss": null}})"), report_of("{}"));
+  // Present but empty: no section, and listed with the other settings.
+  for (const auto& [json, value] : {std::pair{R"({"device": {"gnss": {}}})", "{}"}, {R"({"device": {"gnss": null}})", "None"}}) {
+    const std::string r = report_of(json);
+    EXPECT_EQ(r.find("GNSS RECEIVER"), std::string::npos) << json;
+    EXPECT_EQ(other_rows(r), std::vector<std::string>{row("device \u203a gnss:", value)}) << json;
+  }
   const std::string r = report_of(R"({"device": {"gnss": {"model": "AsteRx"}}})");
   EXPECT_EQ(block(r, "  GNSS RECEIVER"),
             (std::vector<std::string>{"  GNSS RECEIVER", kRule, row("Model:", "AsteRx"), row("Serial Number:", "\u2014"),
@@ -246,11 +260,15 @@ TEST(SbgReport, AidingSources) {
   const auto at = std::find(lines.begin(), lines.end(), "  AIDING SOURCES");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(std::vector<std::string>(at, lines.end()),
-            (std::vector<std::string>{"  AIDING SOURCES", kRule, "", kTitleRule}));
+            (std::vector<std::string>{"  AIDING SOURCES", kRule, "", kOther, kRule,
+                                      row("settings \u203a aiding \u203a gnss2 \u203a source:", "none"), "",
+                                      kTitleRule}));
 
-  // A DVL that is not in use gives nothing at all.
-  EXPECT_EQ(report_of(R"({"settings": {"aiding": {"dvl": {"source": "none", "leverArm": [1, 2, 3]}}}})"),
-            report_of("{}"));
+  // A DVL that is not in use gives no block; its settings are listed with the others.
+  const std::string unused = report_of(R"({"settings": {"aiding": {"dvl": {"source": "none", "leverArm": [1, 2, 3]}}}})");
+  EXPECT_EQ(unused.find("AIDING SOURCES"), std::string::npos);
+  EXPECT_EQ(other_rows(unused), (std::vector<std::string>{row("settings \u203a aiding \u203a dvl \u203a source:", "none"),
+                                                          row("settings \u203a aiding \u203a dvl \u203a leverArm:", "[1, 2, 3]")}));
 
   // GNSS 1 is listed whatever its source; members in the block's own order.
   const std::string r = report_of(R"({"settings": {"aiding": {
@@ -298,7 +316,9 @@ TEST(SbgReport, DataLoggerAndNetwork) {
                                       row("Username:", d), row("Auth Enabled:", d), row("Encryption Enabled:", d), "",
                                       "    PTP", row("Enabled:", d), row("Mode:", "slave"), row("Domain Number:", d),
                                       row("Priority 1:", d), row("Priority 2:", d), row("Time Scale:", d),
-                                      row("Transport:", d), "", kTitleRule}));
+                                      row("Transport:", d), "", kOther, kRule,
+                                      row("settings \u203a network \u203a ntrip \u203a password:", "(not shown)"), "",
+                                      kTitleRule}));
   EXPECT_EQ(r.find("secret"), std::string::npos);
   // NTP without "enabled" reads False; a network of NTP alone starts with a blank line.
   const std::string ntp = report_of(R"({"settings": {"network": {"ntp": {"server": "pool"}}}})");
@@ -306,7 +326,8 @@ TEST(SbgReport, DataLoggerAndNetwork) {
   const auto n_at = std::find(nl.begin(), nl.end(), "  NETWORK");
   ASSERT_NE(n_at, nl.end());
   EXPECT_EQ(std::vector<std::string>(n_at, nl.end()),
-            (std::vector<std::string>{"  NETWORK", kRule, "", "    NTP", row("Enabled:", "False"), "", kTitleRule}));
+            (std::vector<std::string>{"  NETWORK", kRule, "", "    NTP", row("Enabled:", "False"), "", kOther, kRule,
+                                      row("settings \u203a network \u203a ntp \u203a server:", "pool"), "", kTitleRule}));
 }
 
 TEST(SbgReport, ActivePorts) {
@@ -325,7 +346,15 @@ TEST(SbgReport, ActivePorts) {
   EXPECT_EQ(std::vector<std::string>(at, lines.end()),
             (std::vector<std::string>{"  PORTS  (active only)", kRule, "  Ethernet 2", row("Protocol:", "None"), "",
                                       "  COM A", row("Baud Rate:", "115200"), row("Lever Arm Reference:", "output2"), "",
-                                      "  COM C", "", "  xyz", row("Mode:", "rs232"), "", kTitleRule}));
+                                      "  COM C", "", "  xyz", row("Mode:", "rs232"), "", kOther, kRule,
+                                      row("settings \u203a ports \u203a eth0 \u203a mode:", "tcpServer"),
+                                      row("settings \u203a ports \u203a eth1 \u203a protocol:", "off"),
+                                      row("settings \u203a ports \u203a eth1 \u203a mode:", "udp"),
+                                      row("settings \u203a ports \u203a comB \u203a mode:", "off"),
+                                      row("settings \u203a ports \u203a comB \u203a baudrate:", "9600"),
+                                      // Active, but a mode of 0 is no mode to show.
+                                      row("settings \u203a ports \u203a comC \u203a mode:", "0"),
+                                      row("settings \u203a ports \u203a notAnObject:", "rs232"), "", kTitleRule}));
 }
 
 TEST(SbgReport, OutputOfActivePorts) {
@@ -350,20 +379,237 @@ TEST(SbgReport, OutputOfActivePorts) {
                                       row("  hdt:", "{'rate': 5}"), "", "  CAN Bus",
                                       row("  alpha:", "trigger=newData  id=256  ext=True"),
                                       row("  zeta:", "trigger=div2  id=300  ext=\u2014"), "", "  Data Logger",
-                                      row("  imuData:", "div2"), "", kTitleRule}));
+                                      row("  imuData:", "div2"), "", kOther, kRule,
+                                      row("settings \u203a ports \u203a comB \u203a mode:", "off"),
+                                      row("settings \u203a output \u203a comB \u203a messages \u203a ekfNav:", "div10"),
+                                      row("settings \u203a output \u203a comA \u203a messages \u203a rmc:", "off"),
+                                      row("settings \u203a output \u203a comA \u203a mode:", "off"),
+                                      row("settings \u203a output \u203a can \u203a messages \u203a beta \u203a id:", "5"),
+                                      row("settings \u203a output \u203a can \u203a messages \u203a off \u203a trigger:", "off"),
+                                      row("settings \u203a output \u203a can \u203a messages \u203a text:", "div1"), "",
+                                      kTitleRule}));
 }
 
 TEST(SbgReport, OutputWithNothingActiveToShow) {
-  const std::string r = report_of(R"({"settings": {"ports": {"comA": {}},
+  const std::string r = report_of(R"({"settings": {"ports": {"comA": {}, "comC": {"mode": "off"}},
       "output": {"comA": {"messages": {"gga": "off"}, "nmea": "off"}, "comC": {"messages": {"gga": "1hz"}}}}})");
   const auto lines = split_lines(r);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-            (std::vector<std::string>{"  OUTPUT  (active messages only)", kRule, "", kTitleRule}));
-  // No active port: no output section, whatever the output holds.
-  const std::string none = report_of(R"({"settings": {"ports": {"comA": {"mode": "off"}},
-      "output": {"dataLogger": {"messages": {"imuData": "div2"}}}}})");
+  const auto at = std::find(lines.begin(), lines.end(), "  OUTPUT  (active messages only)");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 4),
+            (std::vector<std::string>{"  OUTPUT  (active messages only)", kRule, "", kOther}));
+  // No active port, and every output port known to be off: no output section.
+  const std::string none = report_of(R"({"settings": {"ports": {"comA": {"mode": "off"}, "dataLogger": {"mode": "off"}},
+      "output": {"comA": {"messages": {"gga": "1hz"}}, "dataLogger": {"messages": {"imuData": "div2"}}}}})");
   EXPECT_EQ(none.find("OUTPUT"), std::string::npos);
-  EXPECT_EQ(report_of(R"({"settings": {"output": [1, 2]}})"), report_of("{}"));
+  EXPECT_EQ(other_rows(none).size(), 4u);
+  const std::string listed = report_of(R"({"settings": {"output": [1, 2]}})");
+  EXPECT_EQ(listed.find("OUTPUT"), std::string::npos);
+  EXPECT_EQ(other_rows(listed), std::vector<std::string>{row("settings \u203a output:", "[1, 2]")});
+}
+
+TEST(SbgReport, OutputOfPortsTheDocumentLeavesOut) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> output;  // from the output header to the blank line before the next section
+  };
+  const std::string header = "  OUTPUT  (active messages only)";
+  const std::vector<Case> cases{
+      // A delta export without ports: nothing is known to be off.
+      {R"({"settings": {"output": {"comA": {"messages": {"ekfNav": "div10", "gga": "off"}},
+          "dataLogger": {"messages": {"imuShort": "div2"}}}}})",
+       {header, kRule, "", "  COM A  (port settings not in file)", row("  ekfNav:", "div10"), "", "  Data Logger",
+        row("  imuShort:", "div2"), ""}},
+      // Ports that leave a port out: that port is shown, the ones known off are not.
+      {R"({"settings": {"ports": {"comA": {"mode": "rs232"}, "comB": {"mode": "off"}},
+          "output": {"comA": {"messages": {"hdt": "1hz"}}, "comB": {"messages": {"hdt": "1hz"}},
+                     "eth0": {"messages": {"ekfNav": "div4"}}}}})",
+       {header, kRule, "", "  COM A", row("  hdt:", "1hz"), "", "  Ethernet 0  (port settings not in file)",
+        row("  ekfNav:", "div4"), ""}},
+      // Every port mentioned is off; the data logger is not mentioned.
+      {R"({"settings": {"ports": {"comA": {"mode": "off"}},
+          "output": {"dataLogger": {"messages": {"imuData": "div2"}}}}})",
+       {header, kRule, "", "  Data Logger", row("  imuData:", "div2"), ""}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = split_lines(report_of(c.json));
+    const auto at = std::find(lines.begin(), lines.end(), header);
+    ASSERT_NE(at, lines.end()) << c.json;
+    ASSERT_GE(lines.end() - at, static_cast<std::ptrdiff_t>(c.output.size())) << c.json;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(c.output.size())), c.output) << c.json;
+  }
+}
+
+// ---- Settings no section shows ----
+
+TEST(SbgReport, OtherSettingsListEveryLeafNoSectionShowed) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> rows;
+  };
+  const std::string s = "settings \u203a ";
+  const std::vector<Case> cases{
+      // Every kind of value in its value text, in file order, at any depth.
+      {R"({"id": "sbgSettings", "settings": {"clock": {"source": "gnss", "drift": 1e-05, "offset": 2.0},
+          "gnss": {"tracking": {"gps": true, "glo": false}, "masks": [], "rtk": {}, "name": null,
+                   "big": 123456789012345678901234567890, "list": [{"a": "it's"}, NaN]}}, "version": "1.2.0.0"})",
+       {row("id:", "sbgSettings"), row(s + "clock \u203a source:", "gnss"), row(s + "clock \u203a drift:", "1e-05"),
+        row(s + "clock \u203a offset:", "2.0"), row(s + "gnss \u203a tracking \u203a gps:", "True"),
+        row(s + "gnss \u203a tracking \u203a glo:", "False"), row(s + "gnss \u203a masks:", "[]"),
+        row(s + "gnss \u203a rtk:", "{}"), row(s + "gnss \u203a name:", "None"),
+        row(s + "gnss \u203a big:", "123456789012345678901234567890"),
+        row(s + "gnss \u203a list:", "[{'a': \"it's\"}, nan]"), row("version:", "1.2.0.0")}},
+      // Sections skipped as empty are listed as they are.
+      {R"({"settings": {"imu": {}, "mechanicalSetup": null, "insFilter": false, "network": {"ntp": 0}}})",
+       {row(s + "imu:", "{}"), row(s + "mechanicalSetup:", "None"), row(s + "insFilter:", "False"),
+        row(s + "network \u203a ntp:", "0")}},
+      {R"({"settings": {}})", {row("settings:", "{}")}},
+      // "All zero" stands for the lever arms given as lists, not for the others.
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [0, 0, 0], "o": {"x": 1}, "n": 5}}}})",
+       {row(s + "mechanicalSetup \u203a leverArms \u203a o \u203a x:", "1"),
+        row(s + "mechanicalSetup \u203a leverArms \u203a n:", "5")}},
+      // Listed lever arms are non-zero: the zero ones are listed here.
+      {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [0, 0, 0], "output1": [1, 0, 0]}}}})",
+       {row(s + "mechanicalSetup \u203a leverArms \u203a cog:", "[0, 0, 0]")}},
+      // Members beside the ones a block shows.
+      {R"({"settings": {"imu": {"alignment": {"fine": [0, 0, 0], "mode": "auto"}},
+          "insFilter": {"motionProfile": "hydro", "validityThresholds": {"heading": 2.0}},
+          "aiding": {"gnss1": {"source": "internal", "useRtk": true}}}})",
+       {row(s + "imu \u203a alignment \u203a mode:", "auto"),
+        row(s + "insFilter \u203a validityThresholds \u203a heading:", "2.0"),
+        row(s + "aiding \u203a gnss1 \u203a useRtk:", "True")}},
+      // Credentials are named, never shown.
+      {R"({"settings": {"network": {"ntrip": {"password": "p1", "ntripPassword": "p2", "apiSecret": "p3",
+          "passwd": ["p4"], "user": "u"}}}})",
+       {row(s + "network \u203a ntrip \u203a password:", "(not shown)"),
+        row(s + "network \u203a ntrip \u203a ntripPassword:", "(not shown)"),
+        row(s + "network \u203a ntrip \u203a apiSecret:", "(not shown)"),
+        row(s + "network \u203a ntrip \u203a passwd:", "(not shown)"), row(s + "network \u203a ntrip \u203a user:", "u")}},
+  };
+  for (const auto& c : cases) {
+    const std::string r = report_of(c.json);
+    EXPECT_EQ(other_rows(r), c.rows) << c.json;
+    // The section is the last one, as the other sections look.
+    const auto lines = split_lines(r);
+    ASSERT_GE(lines.size(), c.rows.size() + 4) << c.json;
+    EXPECT_EQ(lines[lines.size() - c.rows.size() - 4], kOther) << c.json;
+    EXPECT_EQ(lines[lines.size() - c.rows.size() - 3], kRule) << c.json;
+    EXPECT_EQ(lines[lines.size() - 2], "") << c.json;
+  }
+  for (const char* secret : {"p1", "p2", "p3", "p4"}) {
+    EXPECT_EQ(report_of(cases.back().json).find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(SbgReport, NoOtherSettingsWhenEveryLeafIsShown) {
+  for (const char* json : {"{}", R"({"device": {"imu": {}}, "settings": {"ports": {"comA": {}}}})",
+                           R"({"settings": {"mechanicalSetup": {"leverArms": {}}}})"}) {
+    EXPECT_EQ(report_of(json).find("OTHER SETTINGS"), std::string::npos) << json;
+  }
+  const std::string delta = read_file(data_path("file_analyzers/sbg/delta_export.json"));
+  EXPECT_EQ(report_of(delta).find("OTHER SETTINGS"), std::string::npos);
+}
+
+TEST(SbgReport, OtherSettingsStopAfterTenThousandLeaves) {
+  std::string json = R"({"settings": {"big": {)";
+  for (int i = 0; i < 10003; ++i) json += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+  json += "}}}";
+  const auto rows = other_rows(report_of(json));
+  ASSERT_EQ(rows.size(), 10001u);
+  EXPECT_EQ(rows[0], row("settings \u203a big \u203a k0:", "0"));
+  EXPECT_EQ(rows[9999], row("settings \u203a big \u203a k9999:", "9999"));
+  EXPECT_EQ(rows[10000], row("\u2026", "and 3 more not listed"));
+}
+
+TEST(SbgReport, LongTextsAreCut) {
+  const std::string start(4096, 'a');
+  const std::string text = start + std::string(5904, 'b');  // 10,000 characters
+  const std::string r = report_of(R"({"device": {"productCode": ")" + text + R"("}, "settings": {"gnss": {"names": [")" +
+                                   text + R"("], ")" + text + R"(": 1}}})");
+  EXPECT_EQ(block(r, "  DEVICE")[2], row("Product Code:", start + "\u2026 (10,000 characters)"));
+  EXPECT_EQ(other_rows(r),
+            (std::vector<std::string>{
+                row("settings \u203a gnss \u203a names:", "['" + start + "\u2026' (10,000 characters)]"),
+                row("settings \u203a gnss \u203a " + start + "\u2026 (10,000 characters):", "1")}));
+  // Characters are counted, not bytes: a text of 4,096 characters stays whole.
+  const std::string wide = repeat("\u00e9", 4096);
+  EXPECT_EQ(value_text(parse_json("\"" + wide + "\"")), wide);
+  EXPECT_EQ(value_text(parse_json("\"" + wide + "x\"")), wide + "\u2026 (4,097 characters)");
+  // Lists and objects stop at an element past 16,384 bytes; long numbers are cut as texts are.
+  std::string numbers = "[";
+  for (int i = 0; i < 10000; ++i) numbers += (i ? ", " : "") + std::to_string(i % 10);
+  numbers += "]";
+  const std::string cut_list = value_text(parse_json(numbers));
+  EXPECT_EQ(cut_list.size(), 16384u + std::string("…] (10,000 elements)").size());
+  EXPECT_TRUE(cut_list.starts_with("[0, 1, 2, ")) << cut_list.substr(0, 20);
+  EXPECT_TRUE(cut_list.ends_with(", 0, \u2026] (10,000 elements)")) << cut_list.substr(cut_list.size() - 40);
+  EXPECT_TRUE(value_text(parse_json(R"({"a": )" + numbers + "}")).ends_with(", \u2026]} (1 member)"));
+  const std::string vec = fmt_vec(parse_json(numbers));
+  EXPECT_TRUE(vec.ends_with(",  \u2026] (10,000 elements)")) << vec.substr(vec.size() - 40);
+  EXPECT_LT(vec.size(), 16384u + 40);
+  EXPECT_EQ(value_text(parse_json(std::string(5000, '7'))), std::string(4096, '7') + "\u2026 (5,000 digits)");
+
+  // A rough orientation given as a long text.
+  const std::string rough = report_of(R"({"settings": {"imu": {"alignment": {"rough": ")" + text + R"("}}}})");
+  const std::string letters = block(rough, "  IMU SETTINGS")[3];
+  EXPECT_TRUE(letters.ends_with("a  a\u2026 (10,000 characters)")) << letters.substr(letters.size() - 40);
+  const std::string rough_list =
+      block(report_of(R"({"settings": {"imu": {"alignment": {"rough": )" + numbers + "}}}}"), "  IMU SETTINGS")[3];
+  EXPECT_TRUE(rough_list.ends_with("  \u2026 (10,000 elements)")) << rough_list.substr(rough_list.size() - 40);
+  EXPECT_LT(rough_list.size(), 16384u + 80);
+}
+
+TEST(SbgReport, TheReportIsValidTextWhateverTheEscapes) {
+  const std::string r = report_of(R"({"settings": {"imu": {"model": "\udc02", "\ud800name": ["\udfff"]}}})");
+  EXPECT_TRUE(is_valid_utf8(r));
+  EXPECT_EQ(block(r, "  IMU SETTINGS"), (std::vector<std::string>{"  IMU SETTINGS", kRule, row("Model:", "\uFFFD"),
+                                                                   row("\uFFFDname:", "[\uFFFD]")}));
+}
+
+// ---- Exports of the processing software ----
+
+TEST(SbgReport, ProcessingSoftwareExport) {
+  const std::string json = read_file(data_path("file_analyzers/sbg/processing_export.json"));
+  std::string expected = read_file(data_path("file_analyzers/sbg/processing_export.report.txt"));
+  ASSERT_FALSE(expected.empty());
+  expected.pop_back();
+  const std::string r = format_report(parse_json(json), "processing_export.json");
+  EXPECT_EQ(r, expected);
+  // What the layout is read for.
+  EXPECT_EQ(block(r, "  DEVICE")[4], row("Device ID:", "050000000"));
+  EXPECT_EQ(block(r, "  SENSOR"),
+            (std::vector<std::string>{"  SENSOR", kRule, row("Motion Profile:", "marineHarshSurvey"),
+                                      row("Alignment \u2013 Fine (\u00b0):", "[0.0000,  0.5000,  -1.2500]"),
+                                      row("Alignment \u2013 Rough:", "left  forward"),
+                                      row("Lever Arm (m):", "[0.3000,  -0.1600,  0.2600]")}));
+  EXPECT_EQ(block(r, "    Monitoring Points (m)  [X fwd, Y stbd, Z down]"),
+            (std::vector<std::string>{"    Monitoring Points (m)  [X fwd, Y stbd, Z down]",
+                                      row("  Point 1:", "[2.5000,  0.0000,  -1.0000]"),
+                                      row("  Point 2:", "[0.0000,  0.0000,  0.0000]"),
+                                      row("  Point 3:", "[-4.7500,  1.2000,  0.5000]")}));
+  EXPECT_EQ(block(r, "  MODULES"),
+            (std::vector<std::string>{"  MODULES", kRule, "    GNSS 1",
+                                      row("Antenna 1 Lever Arm (m):", "[-1.0000,  -0.6000,  -2.5000]"),
+                                      row("Antenna 2 Lever Arm (m):", "[-1.0000,  0.6000,  -2.5000]")}));
+}
+
+TEST(SbgReport, SensorAndModuleVariants) {
+  // Known motion profiles by name; points given otherwise than as a list.
+  const std::string r = report_of(R"({"settings": {"sensor": {"motionProfile": "hydro", "monitoringPoints": []},
+      "modules": {"gnss2": {"antenna": {"leverArm2": [0, 1, 0]}}, "gnss1": {"antenna": {"type": "x"}}, "odo": 5}}})");
+  EXPECT_EQ(block(r, "  SENSOR"), (std::vector<std::string>{"  SENSOR", kRule, row("Motion Profile:", "Hydrographic"),
+                                                             row("Monitoring Points (m):", "[]")}));
+  EXPECT_EQ(block(r, "  MODULES"), (std::vector<std::string>{"  MODULES", kRule, "    GNSS 2",
+                                                              row("Antenna 2 Lever Arm (m):", "[0,  1,  0]")}));
+  EXPECT_EQ(other_rows(r), (std::vector<std::string>{row("settings \u203a modules \u203a gnss1 \u203a antenna \u203a type:", "x"),
+                                                     row("settings \u203a modules \u203a odo:", "5")}));
+  // Modules without antenna lever arms give no section.
+  EXPECT_EQ(report_of(R"({"settings": {"modules": {"gnss1": {"mode": "dual_manual"}}}})").find("MODULES"),
+            std::string::npos);
+  EXPECT_EQ(failure(R"({"settings": {"sensor": {"alignment": [1, 2]}}})"),
+            "settings \u203a sensor \u203a alignment is not an object (found array)");
+  EXPECT_EQ(failure(R"({"settings": {"sensor": {"motionProfile": {"a": 1}}}})"),
+            "settings \u203a sensor \u203a motionProfile is not a single value (found object)");
 }
 
 // ---- Documents the report cannot walk ----

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 
 #include "core/number_text.h"
@@ -71,6 +72,15 @@ TEST(SbgPoints, WhichLeverArmsQualify) {
        {"imu", "cog", "gnss1_primary", "gnss1_secondary", "dvl"}},
       // Empty or null blocks on the way read as empty.
       {R"({"settings": {"mechanicalSetup": null, "aiding": {"gnss1": null, "dvl": []}}})", {"imu"}},
+      // Exports of the processing software: sensor, antennas, and the non-zero monitoring points.
+      {R"({"settings": {"sensor": {"leverArm": [0.3, 0, 0], "monitoringPoints": [[0, 0, 0], [1, 2, 3], 5, [0, 0, 1]]},
+          "modules": {"gnss1": {"antenna": {"leverArm2": [0, 1, 0], "leverArm1": [0, -1, 0]}},
+                      "gnss2": {"antenna": {"leverArm1": [0, 0, 0]}}}}})",
+       {"imu", "sensor", "gnss1_antenna1", "gnss1_antenna2", "monitoring2", "monitoring4"}},
+      {R"({"settings": {"sensor": {"leverArm": [0, 0, 0], "monitoringPoints": {"a": [1, 0, 0]}},
+          "modules": {"gnss2": {"antenna": {"leverArm2": [0, 0, 2]}}, "gnss1": [1]}}})",
+       {"imu", "gnss2_antenna2"}},
+      {R"({"settings": {"modules": {"gnss1": {"antenna": [1, 0, 0]}, "gnss2": "internal"}}})", {"imu"}},
   };
   for (const auto& c : cases) EXPECT_EQ(point_keys(collect_points(parse_json(c.json))), c.keys) << c.json;
 }
@@ -102,6 +112,11 @@ TEST(SbgPoints, LeverArmsThatCannotBeDrawnNameTheirKeyPath) {
       {R"({"settings": {"mechanicalSetup": {"leverArms": {"cog": [1, 0, "inf"]}}}})",
        "settings \u203a mechanicalSetup \u203a leverArms \u203a cog: element 3 is not a finite number (found inf)"},
       {R"({"settings": {"aiding": {"gnss1": [1]}}})", "settings \u203a aiding \u203a gnss1 is not an object (found array)"},
+      {R"({"settings": {"sensor": {"monitoringPoints": [[0, 0, 0], [1, 2]]}}})",
+       "settings \u203a sensor \u203a monitoringPoints \u203a point 2 has 2 values; 3 are needed"},
+      {R"({"settings": {"modules": {"gnss1": {"antenna": {"leverArm2": [1, "x", 0]}}}}})",
+       "settings \u203a modules \u203a gnss1 \u203a antenna \u203a leverArm2: element 2 is not a number (found text 'x')"},
+      {R"({"settings": {"sensor": "imu"}})", "settings \u203a sensor is not an object (found text)"},
   };
   for (const auto& [json, message] : cases) EXPECT_EQ(collect_failure(json), message) << json;
 }
@@ -260,6 +275,72 @@ TEST_F(SbgTool, OnlyCentreOfGravity) {
   }
 }
 
+TEST_F(SbgTool, ProcessingSoftwareExportReportAndView) {
+  analyze(data_path("file_analyzers/sbg/processing_export.json"));
+  EXPECT_TRUE(f.dialogs().empty());
+  std::string expected = read_file(data_path("file_analyzers/sbg/processing_export.report.txt"));
+  expected.pop_back();
+  EXPECT_EQ(f.report(), expected);
+  LeverArmView* v = view();
+  ASSERT_NE(v, nullptr);
+  std::vector<std::string> legends;
+  for (const auto& m : v->scene().markers) legends.push_back(m.legend);
+  // The zero second monitoring point is not drawn.
+  EXPECT_EQ(legends, (std::vector<std::string>{"IMU Origin", "Sensor Lever Arm", "GNSS 1 Antenna 1", "GNSS 1 Antenna 2",
+                                               "Monitoring Point 1", "Monitoring Point 3"}));
+  const auto& markers = v->scene().markers;
+  EXPECT_EQ(markers[1].color, QColor("#00BCD4"));
+  EXPECT_EQ(markers[2].annotation, "  GNSS 1 Antenna 1\n  (-1.000, -0.600, -2.500)");
+  EXPECT_EQ(markers[4].color, QColor("#795548"));
+  EXPECT_EQ(markers[5].color, QColor("#795548"));
+  EXPECT_EQ(markers[5].annotation, "  Monitoring Point 3\n  (-4.750, 1.200, 0.500)");
+  EXPECT_TRUE(markers[5].line_from_origin);
+}
+
+TEST_F(SbgTool, AByteOrderMarkIsNoSyntaxError) {
+  analyze(data_path("file_analyzers/sbg/byte_order_mark.json"));
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_FALSE(f.dialogs()[0].error) << f.dialogs()[0].message;
+  std::string expected = read_file(data_path("file_analyzers/sbg/byte_order_mark.report.txt"));
+  expected.pop_back();
+  EXPECT_EQ(f.report(), expected);
+}
+
+TEST_F(SbgTool, FilesLargerThan64MBAreRefusedUnread) {
+  // Sparse files: their size costs no disk and, refused, no reading.
+  auto sized = [&](const std::string& name, std::uintmax_t size) {
+    const std::string path = write(name, "{}");
+    std::filesystem::resize_file(path, size);
+    return path;
+  };
+  struct Case {
+    std::string name;
+    std::uintmax_t size;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"survey.json", std::uintmax_t{200} << 20,
+       "survey.json is 200 MB: INS configuration documents are at most 64 MB."},
+      // Rounded up: a refused file never reads as the limit.
+      {"just over.json", (std::uintmax_t{64} << 20) + 1,
+       "just over.json is 65 MB: INS configuration documents are at most 64 MB."},
+      {"digits.json", 190'000'000, "digits.json is 182 MB: INS configuration documents are at most 64 MB."},
+  };
+  f.tool->set_result("previous");
+  for (const auto& c : cases) {
+    analyze(sized(c.name, c.size));
+    ASSERT_FALSE(f.dialogs().empty());
+    EXPECT_EQ(f.dialogs().back().message, c.message);
+  }
+  EXPECT_EQ(f.dialogs().size(), cases.size());
+  EXPECT_EQ(f.report(), "previous");
+
+  // 64 MB itself is read: the zero bytes after "{}" are what is wrong with it.
+  analyze(sized("limit.json", std::uintmax_t{64} << 20));
+  EXPECT_EQ(f.dialogs().back().message,
+            "Invalid JSON file:\nExpecting the end of the file after the JSON value: line 1 column 3 (char 2)");
+}
+
 TEST_F(SbgTool, OpenInTextEditor) {
   QPushButton* editor = nullptr;
   for (QPushButton* b : f.tool->frame->findChildren<QPushButton*>()) {
@@ -287,16 +368,36 @@ TEST(SbgRunner, FixtureDocuments) {
   EXPECT_EQ(full.exit_code, 0) << full.err;
   EXPECT_EQ(full.out, read_file(dir + "full_config.report.txt"));
 
-  auto delta = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "delta_export.json"});
-  EXPECT_EQ(delta.exit_code, 0) << delta.err;
-  EXPECT_EQ(delta.out, read_file(dir + "delta_export.report.txt"));
-  EXPECT_EQ(delta.err.find("Error"), std::string::npos) << delta.err;
+  for (const char* name : {"delta_export", "delta_without_ports", "byte_order_mark", "processing_export"}) {
+    auto run = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + name + ".json"});
+    EXPECT_EQ(run.exit_code, 0) << name << run.err;
+    EXPECT_EQ(run.out, read_file(dir + name + ".report.txt")) << name;
+    EXPECT_EQ(run.err.find("Error"), std::string::npos) << name << run.err;
+  }
 
   // Nothing to draw: an information, not an error.
   auto zero = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "zero_lever_arms.json"});
   EXPECT_EQ(zero.exit_code, 0) << zero.err;
   EXPECT_NE(zero.err.find("No non-zero lever arms found in this file."), std::string::npos) << zero.err;
   EXPECT_NE(zero.out.find(repeat("\u2500", 62) + "\n    Lever Arms:                      All zero\n"), std::string::npos);
+}
+
+// The vendor's own sample: every setting it holds is in the report.
+TEST(SbgRunner, VendorSample) {
+  const std::string path = data_path("file_analyzers/sbg/ellipse_settings.json");
+  std::string report = read_file(data_path("file_analyzers/sbg/ellipse_settings.report.txt"));
+  report.pop_back();
+  corvalen::testing::expect_runner_prints("SBG INS JSON Analyzer", {{"filepath", path}}, report);
+
+  const std::string s = "    settings \u203a ";
+  for (const std::string& line : {s + "insFilter \u203a validityThresholds \u203a rollPitch: 0.5",
+                                  s + "insFilter \u203a validityThresholds \u203a position: 3.0",
+                                  s + "aiding \u203a magnetometer \u203a useMagData: never",
+                                  s + "aiding \u203a airData \u203a useAltitude: never",
+                                  s + "clock \u203a source:       gnss", s + "gnss \u203a tracking \u203a qzss: True",
+                                  s + "gnss \u203a security \u203a osnma: loose"}) {
+    EXPECT_NE(report.find("\n" + line + "\n"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

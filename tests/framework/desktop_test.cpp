@@ -370,6 +370,10 @@ TEST(SaveReport, WritesTheReportAsUtf8) {
   // The dialog starts in the folder saved to last.
   EXPECT_EQ(rec.save_names.at(1), dir.filePath("line 7_report.txt").toStdString());
 
+  // Several files (a summary) take the tool's name.
+  f.set({{"filepath", "\"/data/a.txt\" \"/data/b.txt\""}});
+  EXPECT_EQ(f.tool->report_file_name(), "file_probe_report.txt");
+
   // A calculator proposes its own name.
   ToolFixture<CalcTool> calc;
   calc.press();

@@ -339,6 +339,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "Date value out of range: the result falls outside the years 1 to 9999."},
         ErrorCase{{{"input_type", "unix"}, {"unix_ts", "1,5"}}, "'1,5' is not a valid number for 'unix_ts'"}));
 
+// Whole numbers of 64 bits and more are whole numbers: the week has a
+// lower bound only, so a larger one is too large, never invalid.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbersBeyond64Bits, GpsTimeErrors,
+    ::testing::Values(
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "99999999999999999999"}, {"gps_sow", "0"}},
+                  "GPS Week is too large."},
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "9223372036854775808"}, {"gps_sow", "0"}},
+                  "GPS Week is too large."},
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "9223372036854775807"}, {"gps_sow", "0"}},
+                  "GPS Week is too large."},
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "1_000_000_000_000_000_000_000"}, {"gps_sow", "-1"}},
+                  "GPS Week is too large."},
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "-99999999999999999999"}, {"gps_sow", "0"}},
+                  "GPS Week cannot be negative."},
+        // Within 64 bits, a week past the year 9999 leaves the date range.
+        ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "9223372036854775806"}, {"gps_sow", "0"}},
+                  "Date value out of range: the result falls outside the years 1 to 9999."}));
+
 TEST(GpsTimeFormTest, PanelsSwitchInPlaceAndKeepTheirTexts) {
   Fixture f;
   GPSTimeConverterTool& tool = *f.tool;

@@ -230,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{{"direction", "t2s"}, {"day_of_week", "Funday"}},
                   "Day must be one of Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday."}));
 
+// Whole numbers of 64 bits and more are whole numbers: out of range, never invalid.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbersBeyond64Bits, SecondsTimeErrors,
+    ::testing::Values(
+        ErrorCase{{{"direction", "t2s"}, {"hours", "99999999999999999999"}}, "Hours must be between 0 and 23."},
+        ErrorCase{{{"direction", "t2s"}, {"hours", "-99999999999999999999"}}, "Hours must be between 0 and 23."},
+        ErrorCase{{{"direction", "t2s"}, {"hours", "9223372036854775808"}}, "Hours must be between 0 and 23."},
+        ErrorCase{{{"direction", "t2s"}, {"minutes", "18446744073709551616"}}, "Minutes must be between 0 and 59."},
+        ErrorCase{{{"direction", "t2s"}, {"minutes", "-9223372036854775809"}}, "Minutes must be between 0 and 59."},
+        ErrorCase{{{"direction", "t2s"}, {"secs_in", " 1_000_000_000_000_000_000_000 "}},
+                  "Seconds must be between 0 and 59."},
+        ErrorCase{{{"direction", "t2s"}, {"secs_in", "+123456789012345678901234567890"}},
+                  "Seconds must be between 0 and 59."},
+        ErrorCase{{{"direction", "t2s"}, {"minutes", "99999999999999999999"}, {"secs_in", "99999999999999999999"}},
+                  "Minutes must be between 0 and 59."}));
+
 TEST(SecondsTimeForm, PanelsSwitchInPlaceAndKeepTheirTexts) {
   Fixture f;
   SecondsTimeTool& tool = *f.tool;

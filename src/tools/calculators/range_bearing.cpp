@@ -137,9 +137,15 @@ void RangeBearingTool::run() {
   const double lon_a = get_float("lon_a");
   const double lat_b = get_float("lat_b");
   const double lon_b = get_float("lon_b");
-  require_finite(lat_a, "Latitude A");
+  // Latitudes past the poles name no place (91° would go round the earth
+  // the long way); longitudes wrap and stay free.
+  const auto require_latitude = [](double lat, std::string_view field) {
+    require_finite(lat, field);
+    if (!within(lat, -90.0, 90.0)) throw ValueError(std::string(field) + " must be between -90 and 90 degrees.");
+  };
+  require_latitude(lat_a, "Latitude A");
   require_finite(lon_a, "Longitude A");
-  require_finite(lat_b, "Latitude B");
+  require_latitude(lat_b, "Latitude B");
   require_finite(lon_b, "Longitude B");
   const double phi1 = radians(lat_a), lambda1 = radians(lon_a);
   const double phi2 = radians(lat_b), lambda2 = radians(lon_b);

@@ -6,18 +6,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base_tool.h"
+#include "file_analyzer_tool.h"
+#include "widgets/lever_arm_view.h"
 #include "sbg_json_analyzer/json_value.h"
-
-namespace corvalen {
-class LeverArmView;
-}
 
 namespace corvalen::sbg {
 
@@ -39,11 +37,25 @@ extern const LabelTable<12> PORT_NAMES;
 extern const LabelTable<7> MOTION_PROFILES;
 extern const LabelTable<4> HEADING_MODES;
 
+// ---- Reading a file ----
+
+// The largest file read: configuration documents are a few kB, and the
+// decoded document takes a multiple of the file's size.
+constexpr std::uintmax_t MAX_DOCUMENT_SIZE = std::uintmax_t{64} << 20;
+
+// The decoded document of a file. A file larger than MAX_DOCUMENT_SIZE is
+// refused before it is read, and a syntax error raises "Invalid JSON file:"
+// with the fault, both as a ValueError; a file that cannot be read raises a
+// runtime error.
+JsonValue read_document(const std::string& path);
+
 // ---- Value text ----
 
 // A value as the report writes it: texts unchanged, True/False/None,
 // integers in digits, reals in plain number text (2.0, 1e-05, nan), arrays
 // and objects in nested form with quoted texts: {'a': 1, 'b': [1, 'x']}.
+// Texts and digits past 4,096 characters, and lists and objects past
+// 16,384 bytes, are cut with "…" and their length: "abc… (10,000 characters)".
 std::string value_text(const JsonValue& v);
 
 // The FIELD_NAMES label of key, or the key unchanged.
@@ -58,8 +70,10 @@ std::string fmt_vec(const JsonValue& v);
 bool is_nonzero(const JsonValue& v);
 
 // The configuration report of a decoded document; filename is shown in the
-// "File:" row. A member the report must read into that is not an object,
-// and a few other malformed members, raise a ValueError naming the key path.
+// "File:" row. Every value no section shows is listed last, under OTHER
+// SETTINGS, by its key path. A member the report must read into that is not
+// an object, and a few other malformed members, raise a ValueError naming
+// the key path.
 std::string format_report(const JsonValue& data, const std::string& filename);
 
 // ---- Lever-arm points ----
@@ -68,13 +82,18 @@ std::string format_report(const JsonValue& data, const std::string& filename);
 // origin first, then each qualifying lever arm.
 using PointMap = std::vector<std::pair<std::string, std::vector<double>>>;
 
-extern const LabelTable<7> COLORS;
-extern const LabelTable<7> LABELS;
+// Point key → colour and label. Monitoring points take the keys
+// monitoring1, monitoring2, … and the entry "monitoring" with their number.
+extern const LabelTable<13> COLORS;
+extern const LabelTable<13> LABELS;
 
 // The IMU origin and the lever arms worth drawing. A qualifying lever arm
 // with fewer than three values, or a value that is no number, raises a
 // ValueError naming its key path.
 PointMap collect_points(const JsonValue& data);
+
+// The scene of the lever-arm view of the points.
+LeverArmScene plot_scene(const PointMap& points, const std::string& title);
 
 // Adds the lever-arm view of the points to parent's stack (parent is not
 // cleared) and returns it.
@@ -82,7 +101,10 @@ LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::str
 
 // ---- The tool ----
 
-class SBGJsonAnalyzerTool : public BaseTool {
+inline constexpr const char* kNoLeverArms =
+    "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.";
+
+class SBGJsonAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "SBG INS JSON Analyzer";
   static constexpr const char* CATEGORY = "File Analyzers";
@@ -91,9 +113,14 @@ class SBGJsonAnalyzerTool : public BaseTool {
   static constexpr const char* AUTHOR = "";
   static constexpr const char* OPENS = "*.json";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override {
+    return {"file", "product_code", "serial_number", "imu_product_code", "motion_profile", "lever_arms", "warnings"};
+  }
+  std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
   // Draws the view of an already decoded document; the path defaults to the
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <fmt/format.h>
 #include <vector>
 
@@ -263,6 +264,8 @@ void GPSTimeConverterTool::run() {
     const long long week = get_int("gps_week");
     const double sow = get_float("gps_sow");
     if (week < 0) throw ValueError("GPS Week cannot be negative.");
+    // A whole number beyond 64 bits reads as the largest one.
+    if (week == std::numeric_limits<long long>::max()) throw ValueError("GPS Week is too large.");
     if (!(sow >= 0 && sow < static_cast<double>(SECONDS_PER_WEEK))) {
       throw ValueError("Seconds of Week must be between 0 and 604799.");
     }

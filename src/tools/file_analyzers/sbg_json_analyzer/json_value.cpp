@@ -5,8 +5,10 @@
 #include <rapidjson/reader.h>
 
 #include <cctype>
+#include <functional>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "core/number_text.h"
@@ -23,7 +25,9 @@ JsonValue JsonValue::integer(std::int64_t i) { return {Kind::Integer, i}; }
 JsonValue JsonValue::big_integer(std::string digits) { return {Kind::Integer, std::move(digits)}; }
 JsonValue JsonValue::real(double d) { return {Kind::Real, d}; }
 JsonValue JsonValue::text(std::string s) { return {Kind::Text, std::move(s)}; }
+JsonValue JsonValue::array() { return array(Array{}); }
 JsonValue JsonValue::array(Array items) { return {Kind::Array, std::move(items)}; }
+JsonValue JsonValue::object() { return object(Object{}); }
 JsonValue JsonValue::object(Object members) { return {Kind::Object, std::move(members)}; }
 
 const JsonValue* JsonValue::find(std::string_view key) const {
@@ -310,61 +314,147 @@ std::string expected(rapidjson::ParseErrorCode code) {
   }
 }
 
+// One reading of a text in place: the document, or what went wrong where.
+struct Attempt {
+  std::optional<JsonValue> root;
+  rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
+  std::size_t offset = 0;
+  bool too_deep = false;
+  bool bad_literal = false;
+};
+
+Attempt read_in_place(std::string& text, const std::map<std::size_t, std::string>& kept) {
+  // The reader stops at a NUL character as at the end of the text; the
+  // string's own terminator ends it.
+  rapidjson::InsituStringStream stream(text.data());
+  Builder builder(text.data(), kept);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+  Attempt attempt;
+  if (result && stream.Tell() >= text.size()) {
+    attempt.root = builder.take_root();
+  } else if (result) {
+    attempt.code = rapidjson::kParseErrorDocumentRootNotSingular;
+    attempt.offset = stream.Tell();
+  } else {
+    attempt.code = result.Code();
+    attempt.offset = result.Offset();
+    attempt.too_deep = builder.too_deep();
+    attempt.bad_literal = builder.bad_literal();
+  }
+  return attempt;
+}
+
+// What went wrong where, for a failed reading of `text`.
+std::string fault(std::string_view text, const Attempt& attempt) {
+  const rapidjson::ParseErrorCode code = attempt.code;
+  const std::size_t offset = attempt.offset;
+  if (code == rapidjson::kParseErrorTermination && attempt.too_deep) {
+    return located(text, fmt::format("Expecting at most {} levels of nested arrays and objects", kMaxDepth),
+                   offset == 0 ? 0 : offset - 1);
+  }
+  std::size_t where = offset;
+  const char at = offset < text.size() ? text[offset] : '"';
+  if (code == rapidjson::kParseErrorTermination && attempt.bad_literal) {
+    return located(text, expected(rapidjson::kParseErrorValueInvalid), where);
+  }
+  if ((code == rapidjson::kParseErrorStringEscapeInvalid || code == rapidjson::kParseErrorStringMissQuotationMark) &&
+      static_cast<unsigned char>(at) < 0x20) {
+    // The reader reports a raw control character (NUL included) as a bad
+    // escape or an unclosed text.
+    return located(text, expected(rapidjson::kParseErrorStringInvalidEncoding), where);
+  }
+  // A misspelt literal is reported where it starts, not where it went wrong.
+  if (code == rapidjson::kParseErrorValueInvalid) {
+    while (where > 0 &&
+           (std::isalnum(static_cast<unsigned char>(text[where - 1])) || is_number_char(text[where - 1]))) {
+      --where;
+    }
+  }
+  return located(text, expected(code), where);
+}
+
+void drop_byte_order_mark(std::string& text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a \uXXXX escape starting at i, or -1.
+long escaped_unit(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int h = hex_value(s[k]);
+    if (h < 0) return -1;
+    unit = unit * 16 + h;
+  }
+  return unit;
+}
+
+// A \u escape of a surrogate that is not part of a high-low pair names no
+// character: it becomes \ufffd, of the same length, so that positions in
+// the text stay as they were. The reader would refuse a lone high surrogate
+// and write a lone low one as bytes that are not UTF-8. Backslashes outside
+// texts are faults either way, so texts need not be told apart here.
+void mend_lone_surrogates(std::string& s) {
+  std::size_t i = s.find('\\');
+  while (i != std::string::npos) {
+    const long unit = escaped_unit(s, i);
+    std::size_t next = i + 2;  // past any other escape, "\\" included
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long low = escaped_unit(s, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        next = i + 12;
+      } else {
+        s.replace(i + 2, 4, "fffd");
+        next = i + 6;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      s.replace(i + 2, 4, "fffd");
+      next = i + 6;
+    } else if (unit >= 0) {
+      next = i + 6;
+    }
+    i = next < s.size() ? s.find('\\', next) : std::string::npos;
+  }
+}
+
 }  // namespace
 
 JsonValue parse_json(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    throw JsonSyntaxError(located(text, "Expecting a value, found a byte-order mark (U+FEFF)", 0));
-  }
+  std::string buffer(text);
+  return parse_json_in_place(buffer, [text] { return std::string(text); });
+}
+
+JsonValue parse_json_in_place(std::string& text, const std::function<std::string()>& original) {
+  // JSON readers may ignore a byte-order mark, and Windows editors write one.
+  drop_byte_order_mark(text);
+  mend_lone_surrogates(text);
   std::map<std::size_t, std::string> kept;
-  std::string patched;  // the text with out-of-range numbers replaced, once needed
+  bool patched = false;
   for (;;) {
-    std::string buffer(patched.empty() ? text : std::string_view(patched));
-    rapidjson::InsituStringStream stream(buffer.data());
-    Builder builder(buffer.data(), kept);
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-    if (result) {
-      // The reader stops at a NUL character as at the end of the text.
-      if (stream.Tell() < text.size()) {
-        throw JsonSyntaxError(located(text, expected(rapidjson::kParseErrorDocumentRootNotSingular), stream.Tell()));
-      }
-      return builder.take_root();
-    }
-    const rapidjson::ParseErrorCode code = result.Code();
-    const std::size_t offset = result.Offset();
-    if (code == rapidjson::kParseErrorNumberTooBig && patched.empty()) {
-      patched = std::string(text);
-      patch_numbers(patched, offset, kept);
+    Attempt attempt = read_in_place(text, kept);
+    if (attempt.root) return std::move(*attempt.root);
+
+    // The reading overwrote the texts it decoded: the fault is located in
+    // the text as it came, read again once the overwritten one is let go.
+    text = std::string();
+    std::string source = original();
+    drop_byte_order_mark(source);
+    if (attempt.code == rapidjson::kParseErrorNumberTooBig && !patched) {
+      text = std::move(source);
+      mend_lone_surrogates(text);
+      patch_numbers(text, attempt.offset, kept);
+      patched = true;
       continue;
     }
-    if (code == rapidjson::kParseErrorTermination && builder.too_deep()) {
-      throw JsonSyntaxError(
-          located(text, fmt::format("Expecting at most {} levels of nested arrays and objects", kMaxDepth),
-                  offset == 0 ? 0 : offset - 1));
-    }
-    std::string what;
-    std::size_t where = offset;
-    const char at = offset < text.size() ? text[offset] : '"';
-    if (code == rapidjson::kParseErrorTermination && builder.bad_literal()) {
-      what = expected(rapidjson::kParseErrorValueInvalid);
-    } else if ((code == rapidjson::kParseErrorStringEscapeInvalid ||
-                code == rapidjson::kParseErrorStringMissQuotationMark) &&
-               static_cast<unsigned char>(at) < 0x20) {
-      // The reader reports a raw control character (NUL included) as a bad
-      // escape or an unclosed text.
-      what = expected(rapidjson::kParseErrorStringInvalidEncoding);
-    } else {
-      what = expected(code);
-      // A misspelt literal is reported where it starts, not where it went wrong.
-      if (code == rapidjson::kParseErrorValueInvalid) {
-        while (where > 0 && (std::isalnum(static_cast<unsigned char>(text[where - 1])) ||
-                             is_number_char(text[where - 1]))) {
-          --where;
-        }
-      }
-    }
-    throw JsonSyntaxError(located(text, what, where));
+    throw JsonSyntaxError(fault(source, attempt));
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,8 +27,11 @@ class JsonValue {
   static JsonValue big_integer(std::string digits);
   static JsonValue real(double d);
   static JsonValue text(std::string s);
-  static JsonValue array(Array items = {});
-  static JsonValue object(Object members = {});
+  // Overloads rather than default arguments: Member is still incomplete here.
+  static JsonValue array();
+  static JsonValue array(Array items);
+  static JsonValue object();
+  static JsonValue object(Object members);
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
@@ -76,11 +80,20 @@ struct JsonValue::Member {
 };
 
 // Decodes one JSON document held in UTF-8 text. Beyond standard JSON it
-// accepts NaN, Infinity and -Infinity as reals. A syntax error throws
+// accepts NaN, Infinity and -Infinity as reals, skips a byte-order mark at
+// the start, and reads a \u escape of a lone surrogate (high or low) as
+// U+FFFD, so that every decoded text is valid UTF-8. A syntax error throws
 // JsonSyntaxError with what was expected and where: "Expecting ',' or '}'
 // after a member: line 3 column 5 (char 42)" (line and column count from
-// 1, the position from 0, all in characters; CR LF counts as one).
+// 1, the position from 0, all in characters after the byte-order mark; CR
+// LF counts as one).
 JsonValue parse_json(std::string_view text);
+
+// parse_json without a copy of the text: decodes in place, using `text`
+// up. `original` gives the text again, unchanged; it is called only when
+// the first reading fails (to locate a syntax error, or to read numbers
+// beyond the double range).
+JsonValue parse_json_in_place(std::string& text, const std::function<std::string()>& original);
 
 class JsonSyntaxError : public std::exception {
  public:

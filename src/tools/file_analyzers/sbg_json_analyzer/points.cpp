@@ -7,7 +7,7 @@
 
 namespace corvalen::sbg {
 
-const LabelTable<7> COLORS{{
+const LabelTable<13> COLORS{{
     {"imu", "#2196F3"},
     {"cog", "#FF9800"},
     {"gnss1_primary", "#4CAF50"},
@@ -15,9 +15,15 @@ const LabelTable<7> COLORS{{
     {"gnss2_primary", "#9C27B0"},
     {"gnss2_secondary", "#CE93D8"},
     {"dvl", "#F44336"},
+    {"sensor", "#00BCD4"},
+    {"gnss1_antenna1", "#009688"},
+    {"gnss1_antenna2", "#80CBC4"},
+    {"gnss2_antenna1", "#673AB7"},
+    {"gnss2_antenna2", "#B39DDB"},
+    {"monitoring", "#795548"},
 }};
 
-const LabelTable<7> LABELS{{
+const LabelTable<13> LABELS{{
     {"imu", "IMU Origin"},
     {"cog", "Centre of Gravity"},
     {"gnss1_primary", "GNSS 1 Primary"},
@@ -25,6 +31,12 @@ const LabelTable<7> LABELS{{
     {"gnss2_primary", "GNSS 2 Primary"},
     {"gnss2_secondary", "GNSS 2 Secondary"},
     {"dvl", "DVL"},
+    {"sensor", "Sensor Lever Arm"},
+    {"gnss1_antenna1", "GNSS 1 Antenna 1"},
+    {"gnss1_antenna2", "GNSS 1 Antenna 2"},
+    {"gnss2_antenna1", "GNSS 2 Antenna 1"},
+    {"gnss2_antenna2", "GNSS 2 Antenna 2"},
+    {"monitoring", "Monitoring Point"},
 }};
 
 namespace {
@@ -91,7 +103,7 @@ PointMap collect_points(const JsonValue& data) {
   PointMap points{{"imu", {0.0, 0.0, 0.0}}};
   if (!data.is_object()) return points;
 
-  auto add = [&](const char* key, const Node& block, const char* member) {
+  auto add = [&](const std::string& key, const Node& block, const char* member) {
     if (block.value == nullptr) return;
     const JsonValue* arm = block.value->find(member);
     if (arm == nullptr || !is_nonzero(*arm)) return;
@@ -113,6 +125,31 @@ PointMap collect_points(const JsonValue& data) {
     if (!member_is(g2.value, "headingMode", "singleAntenna", true)) add("gnss2_secondary", g2, "leverArmSecondary");
   }
   if (!member_is(dv.value, "source", "none", true)) add("dvl", dv, "leverArm");
+
+  // Exports of the processing software: the sensor, the GNSS antennas and
+  // the monitoring points.
+  const Node sensor = step(s, "sensor");
+  add("sensor", sensor, "leverArm");
+  const Node modules = step(s, "modules");
+  for (const std::string gnss : {"gnss1", "gnss2"}) {
+    // As in the report, a module or antenna of another kind is no module with antennas.
+    const JsonValue* module = modules.value == nullptr ? nullptr : modules.value->find(gnss);
+    const JsonValue* antenna = module == nullptr ? nullptr : module->find("antenna");
+    if (antenna == nullptr || !antenna->is_object()) continue;
+    const Node node{antenna, modules.path + kSep + gnss + kSep + "antenna"};
+    add(gnss + "_antenna1", node, "leverArm1");
+    add(gnss + "_antenna2", node, "leverArm2");
+  }
+  const JsonValue* monitoring = sensor.value == nullptr ? nullptr : sensor.value->find("monitoringPoints");
+  if (monitoring != nullptr && monitoring->is_array()) {
+    const auto& items = monitoring->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!is_nonzero(items[i])) continue;
+      const std::string n = std::to_string(i + 1);
+      points.emplace_back("monitoring" + n, coordinates(items[i], sensor.path + kSep + "monitoringPoints" + kSep +
+                                                                      "point " + n));
+    }
+  }
   return points;
 }
 

@@ -1,6 +1,8 @@
 // The configuration report of an SBG INS JSON document.
 #include <QChar>
 #include <algorithm>
+#include <cctype>
+#include <unordered_set>
 #include <fmt/format.h>
 
 #include "core/number_text.h"
@@ -118,6 +120,46 @@ namespace {
 constexpr const char* kDash = "\u2014";
 constexpr const char* kSep = " \u203a ";
 
+// Longer texts are cut in the report: a text of megabytes is no reading
+// matter, and the report of it would take several times its size.
+constexpr std::size_t kLongestText = 4096;
+// Labels are made of keys, each cut as a text; a path of many of them is
+// cut as a whole beyond this length, and so is a list or object, element
+// by element.
+constexpr std::size_t kLongestLabel = 4 * kLongestText;
+// The other settings list at most this many leaves, so that a document of
+// countless small values cannot make the report many times its size.
+constexpr std::size_t kMostOtherSettings = 10000;
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t char_count(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !is_continuation_byte(c); }));
+}
+
+// The byte length of the first `longest` characters of s; npos when s is
+// no longer than that.
+std::size_t cut_point(std::string_view s, std::size_t longest = kLongestText) {
+  if (s.size() <= longest) return std::string_view::npos;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (is_continuation_byte(s[i])) continue;
+    if (chars == longest) return i;
+    ++chars;
+  }
+  return std::string_view::npos;
+}
+
+// " (12,345 characters)" after a cut text.
+std::string length_note(std::string_view s) { return " (" + commas(static_cast<std::int64_t>(char_count(s))) + " characters)"; }
+
+// A text as the report shows it: whole, or its start, "…" and its length.
+std::string shown_text(std::string_view s, std::size_t longest = kLongestText) {
+  const std::size_t cut = cut_point(s, longest);
+  if (cut == std::string_view::npos) return std::string(s);
+  return std::string(s.substr(0, cut)) + "\u2026" + length_note(s);
+}
+
 // Printable as Python's str.isprintable sees it: no controls, format,
 // surrogate, private-use or unassigned characters, no separators but the blank.
 bool printable(char32_t cp) {
@@ -137,8 +179,11 @@ bool printable(char32_t cp) {
 
 // A text in nested form: in single quotes (double quotes when it holds a
 // single quote and no double quote), backslash, the quote and characters
-// that cannot be shown escaped.
-void append_quoted(std::string& out, std::string_view s) {
+// that cannot be shown escaped. A cut text ends in "…" inside the quotes,
+// its length after them.
+void append_quoted(std::string& out, std::string_view whole) {
+  const std::size_t cut = cut_point(whole);
+  const std::string_view s = whole.substr(0, cut);
   const bool single = s.find('\'') != std::string_view::npos;
   const bool dbl = s.find('"') != std::string_view::npos;
   const char quote = single && !dbl ? '"' : '\'';
@@ -164,47 +209,80 @@ void append_quoted(std::string& out, std::string_view s) {
       out.append(s.substr(from, pos - from));
     }
   }
+  if (cut != std::string_view::npos) out += "\u2026";
   out += quote;
+  if (cut != std::string_view::npos) out += length_note(whole);
 }
 
-void append_value(std::string& out, const JsonValue& v, bool nested) {
+// Integers beyond 64 bits keep their digits; a number of thousands of
+// digits is cut as a text is.
+std::string digits_text(const std::string& digits) {
+  const std::size_t cut = cut_point(digits);
+  if (cut == std::string::npos) return digits;
+  return digits.substr(0, cut) + "\u2026 (" + commas(static_cast<std::int64_t>(digits.size())) + " digits)";
+}
+
+// Writes the value text of v. Lists and objects stop with "…" before the
+// element that would start past `budget` bytes of out; returns whether one
+// did.
+bool append_value(std::string& out, const JsonValue& v, bool nested, std::size_t budget) {
   switch (v.kind()) {
-    case JsonValue::Kind::Null: out += "None"; return;
-    case JsonValue::Kind::Boolean: out += v.as_bool() ? "True" : "False"; return;
-    case JsonValue::Kind::Integer: out += v.is_big() ? v.big_digits() : std::to_string(v.as_int()); return;
-    case JsonValue::Kind::Real: out += plain(v.as_real()); return;
+    case JsonValue::Kind::Null: out += "None"; return false;
+    case JsonValue::Kind::Boolean: out += v.as_bool() ? "True" : "False"; return false;
+    case JsonValue::Kind::Integer: out += v.is_big() ? digits_text(v.big_digits()) : std::to_string(v.as_int()); return false;
+    case JsonValue::Kind::Real: out += plain(v.as_real()); return false;
     case JsonValue::Kind::Text:
       if (nested) {
         append_quoted(out, v.as_text());
       } else {
-        out += v.as_text();
+        out += shown_text(v.as_text());
       }
-      return;
+      return false;
     case JsonValue::Kind::Array: {
       out += '[';
+      bool cut = false;
       bool first = true;
       for (const JsonValue& item : v.items()) {
         if (!first) out += ", ";
         first = false;
-        append_value(out, item, true);
+        if (out.size() >= budget) {
+          out += "\u2026";
+          cut = true;
+          break;
+        }
+        cut = append_value(out, item, true, budget) || cut;
       }
       out += ']';
-      return;
+      return cut;
     }
     case JsonValue::Kind::Object: {
       out += '{';
+      bool cut = false;
       bool first = true;
       for (const auto& m : v.members()) {
         if (!first) out += ", ";
         first = false;
+        if (out.size() >= budget) {
+          out += "\u2026";
+          cut = true;
+          break;
+        }
         append_quoted(out, m.key);
         out += ": ";
-        append_value(out, m.value, true);
+        cut = append_value(out, m.value, true, budget) || cut;
       }
       out += '}';
-      return;
+      return cut;
     }
   }
+  return false;
+}
+
+// " (12 elements)" or " (12 members)" after a cut list or object.
+std::string size_note(const JsonValue& v) {
+  const std::size_t n = v.is_array() ? v.items().size() : v.members().size();
+  const char* what = v.is_array() ? (n == 1 ? " element)" : " elements)") : (n == 1 ? " member)" : " members)");
+  return " (" + commas(static_cast<std::int64_t>(n)) + what;
 }
 
 bool is_number_zero(const JsonValue& v) {
@@ -244,7 +322,28 @@ const JsonValue* section(const JsonValue& parent, std::string_view key, const st
   return v;
 }
 
-// Builds the lines of the report.
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// Members whose values are credentials: listed, but never shown.
+bool is_secret(std::string_view key) {
+  std::string lower(key);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"password", "passwd", "passphrase", "secret"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The ports the document sets up.
+struct Ports {
+  std::vector<std::string> active;     // keys of the ports found active
+  std::vector<std::string> mentioned;  // keys of every member of settings › ports
+};
+
+// Builds the lines of the report, and records which values of the document
+// it showed: what it leaves out is listed at the end.
 class Report {
  public:
   std::string text() const {
@@ -265,22 +364,45 @@ class Report {
     hdr(text);
     rule("\u2500");
   }
-  void hdr(std::string_view text) { lines_.push_back("  " + std::string(text)); }
+  void hdr(std::string_view text) { lines_.push_back("  " + shown_text(text, kLongestLabel)); }
   void row(std::string_view label, std::string_view value) {
+    const std::string shown = shown_text(label, kLongestLabel);
     std::string& line = lines_.emplace_back();
-    line.reserve(37 + label.size() + value.size());
+    line.reserve(37 + shown.size() + value.size());
     line += "    ";
-    line += ljust(label, 32);
+    line += ljust(shown, 32);
     line += ' ';
     line += value;
   }
   void blank() { lines_.emplace_back(); }
 
-  // The member's value text, or the em dash when missing.
-  static std::string member_text(const JsonValue& obj, std::string_view key) {
-    const JsonValue* v = obj.find(key);
-    return v == nullptr ? kDash : value_text(*v);
+  // ---- What the report showed ----
+
+  // A value shown whole: nothing inside it is listed again.
+  void consume(const JsonValue* v) {
+    if (v != nullptr) consumed_.insert(v);
   }
+  // An object shown by a header or rows of its own: when empty it is not
+  // listed again (its members, if any, still are unless shown).
+  void show(const JsonValue* v) {
+    if (v != nullptr) shown_.insert(v);
+  }
+  // The value text of a value, now shown.
+  std::string text_of(const JsonValue& v) {
+    consume(&v);
+    return value_text(v);
+  }
+  std::string vec_of(const JsonValue& v) {
+    consume(&v);
+    return fmt_vec(v);
+  }
+  // The member's value text, or the em dash when missing.
+  std::string member_text(const JsonValue& obj, std::string_view key) {
+    const JsonValue* v = obj.find(key);
+    return v == nullptr ? kDash : text_of(*v);
+  }
+
+  // ---- The sections ----
 
   void title(const std::string& filename) {
     rule();
@@ -292,15 +414,19 @@ class Report {
 
   void device(const JsonValue& data) {
     const JsonValue& d = object_member(data, "device", "");
+    show(&d);
     heading("DEVICE");
-    for (const auto& [key, label] : {std::pair{"productCode", "Product Code:"}, {"serialNumber", "Serial Number:"},
-                                     {"fmwVersion", "Firmware Version:"}, {"hwRevision", "Hardware Revision:"},
-                                     {"mnfDate", "Manufacture Date:"}}) {
-      row(label, member_text(d, key));
-    }
+    row("Product Code:", member_text(d, "productCode"));
+    row("Serial Number:", member_text(d, "serialNumber"));
+    // Exports of the processing software name the device by its id.
+    if (d.find("deviceId") != nullptr) row("Device ID:", member_text(d, "deviceId"));
+    row("Firmware Version:", member_text(d, "fmwVersion"));
+    row("Hardware Revision:", member_text(d, "hwRevision"));
+    row("Manufacture Date:", member_text(d, "mnfDate"));
     blank();
 
     const JsonValue& imu = object_member(d, "imu", "device");
+    show(&imu);
     heading("  IMU");
     for (const auto& [key, label] : {std::pair{"productCode", "Product Code:"}, {"serialNumber", "Serial Number:"},
                                      {"fmwVersion", "Firmware Version:"}, {"id", "IMU ID:"}}) {
@@ -322,27 +448,42 @@ class Report {
 
   // "Alignment – Fine (°):" and "Alignment – Rough:" of an alignment object.
   void alignment_rows(const JsonValue& al, const std::string& path) {
+    show(&al);
     const JsonValue* fine = al.find("fine");
-    row("Alignment \u2013 Fine (\u00b0):", fine ? fmt_vec(*fine) : "[]");
+    row("Alignment \u2013 Fine (\u00b0):", fine ? vec_of(*fine) : "[]");
     std::string rough;
     if (const JsonValue* r = al.find("rough")) {
-      std::vector<std::string> parts;
+      bool first = true;
+      const auto add = [&](std::string_view part) {
+        if (!first) rough += "  ";
+        first = false;
+        rough += part;
+      };
       if (r->is_array()) {
-        for (const JsonValue& item : r->items()) parts.push_back(value_text(item));
+        for (const JsonValue& item : r->items()) {
+          if (rough.size() >= kLongestLabel) {
+            rough += "  \u2026" + size_note(*r);
+            break;
+          }
+          add(value_text(item));
+        }
       } else if (r->is_text()) {
         // A text counts as the list of its characters.
         const std::string& t = r->as_text();
-        for (std::size_t pos = 0; pos < t.size();) {
+        const std::size_t cut = cut_point(t);
+        const std::string_view shown = std::string_view(t).substr(0, cut);
+        for (std::size_t pos = 0; pos < shown.size();) {
           const std::size_t from = pos;
-          next_code_point(t, pos);
-          parts.push_back(t.substr(from, pos - from));
+          next_code_point(shown, pos);
+          add(shown.substr(from, pos - from));
         }
+        if (cut != std::string_view::npos) rough += "\u2026" + length_note(t);
       } else if (r->is_object()) {
-        for (const auto& m : r->members()) parts.push_back(m.key);
+        for (const auto& m : r->members()) add(shown_text(m.key));
       } else {
         throw ValueError(path_of(path, "rough") + " is not a list (found " + r->kind_name() + ")");
       }
-      for (std::size_t i = 0; i < parts.size(); ++i) rough += (i ? "  " : "") + parts[i];
+      consume(r);
     }
     row("Alignment \u2013 Rough:", rough);
   }
@@ -361,11 +502,40 @@ class Report {
       if (k == "alignment") {
         alignment_member(v, path_of("settings \u203a imu", k));
       } else if (v.is_array()) {
-        row(fn(k) + ":", fmt_vec(v));
+        row(fn(k) + ":", vec_of(v));
       } else if (v.is_object()) {
-        for (const auto& [sk, sv] : v.members()) row(fn(k) + " / " + fn(sk) + ":", value_text(sv));
+        for (const auto& [sk, sv] : v.members()) row(fn(k) + " / " + fn(sk) + ":", text_of(sv));
       } else {
-        row(fn(k) + ":", value_text(v));
+        row(fn(k) + ":", text_of(v));
+      }
+    }
+    blank();
+  }
+
+  // The sensor block of exports of the processing software.
+  void sensor(const JsonValue& s) {
+    const std::string path = "settings \u203a sensor";
+    const JsonValue* se = section(s, "sensor", "settings");
+    if (se == nullptr) return;
+    heading("SENSOR");
+    if (const JsonValue* mp = se->find("motionProfile")) {
+      consume(mp);
+      row("Motion Profile:",
+          mode_name(*mp, "motionProfile", path, [](std::string_view k) { return lookup(MOTION_PROFILES, k); }));
+    }
+    if (const JsonValue* al = se->find("alignment")) alignment_member(*al, path_of(path, "alignment"));
+    if (const JsonValue* arm = se->find("leverArm")) row("Lever Arm (m):", vec_of(*arm));
+    if (const JsonValue* points = se->find("monitoringPoints")) {
+      if (points->is_array() && !points->items().empty()) {
+        consume(points);
+        blank();
+        hdr("  Monitoring Points (m)  [X fwd, Y stbd, Z down]");
+        const auto& items = points->items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          row("  Point " + std::to_string(i + 1) + ":", fmt_vec(items[i]));
+        }
+      } else {
+        row("Monitoring Points (m):", vec_of(*points));
       }
     }
     blank();
@@ -377,17 +547,25 @@ class Report {
     if (m == nullptr) return;
     heading("MECHANICAL SETUP");
     if (const JsonValue* al = section(*m, "alignment", path)) alignment_rows(*al, path_of(path, "alignment"));
+    const JsonValue& arms = object_member(*m, "leverArms", path);
     bool shown = false;
-    for (const auto& [name, value] : object_member(*m, "leverArms", path).members()) {
+    for (const auto& [name, value] : arms.members()) {
       if (!is_nonzero(value)) continue;
       if (!shown) {
         blank();
         hdr("  Non-Zero Lever Arms (m)  [X fwd, Y stbd, Z down]");
         shown = true;
       }
-      row("  " + arm_label(name) + ":", fmt_vec(value));
+      row("  " + arm_label(name) + ":", vec_of(value));
     }
-    if (!shown) row("Lever Arms:", "All zero");
+    if (!shown) {
+      row("Lever Arms:", "All zero");
+      // The row stands for every lever arm given as a list.
+      show(&arms);
+      for (const auto& member : arms.members()) {
+        if (member.value.is_array()) consume(&member.value);
+      }
+    }
     blank();
   }
 
@@ -423,6 +601,7 @@ class Report {
     if (f == nullptr) return;
     heading("INS FILTER");
     const JsonValue* mp = f->find("motionProfile");
+    consume(mp);
     row("Motion Profile:", mp == nullptr ? kDash
                                          : mode_name(*mp, "motionProfile", "settings \u203a insFilter",
                                                      [](std::string_view k) { return lookup(MOTION_PROFILES, k); }));
@@ -431,10 +610,6 @@ class Report {
     blank();
   }
 
-  static std::string source_of(const JsonValue& b) {
-    const JsonValue* src = b.find("source");
-    return src == nullptr ? "none" : value_text(*src);
-  }
   static bool source_is_none(const JsonValue* b) {
     if (b == nullptr) return true;
     const JsonValue* src = b->find("source");
@@ -457,32 +632,67 @@ class Report {
 
   void aiding_block(std::string_view label, const JsonValue& b, const std::string& path) {
     heading("  " + std::string(label));
-    row("Source:", source_of(b));
+    const JsonValue* src = b.find("source");
+    row("Source:", src == nullptr ? "none" : text_of(*src));
     row("Model:", member_text(b, "model"));
     row("Sync:", member_text(b, "sync"));
     if (const JsonValue* hm = b.find("headingMode")) {
+      consume(hm);
       row("Heading Mode:",
           mode_name(*hm, "headingMode", path, [](std::string_view k) { return lookup(HEADING_MODES, k); }));
     }
     static constexpr std::pair<const char*, const char*> kFlagsBeforeArms[] = {
         {"useDualAntenna", "Use Dual Antenna:"}, {"usePosition", "Use Position:"}, {"antenna", "Antenna:"}};
     for (const auto& [key, lbl] : kFlagsBeforeArms) {
-      if (const JsonValue* v = b.find(key)) row(lbl, value_text(*v));
+      if (const JsonValue* v = b.find(key)) row(lbl, text_of(*v));
     }
-    if (const JsonValue* v = b.find("leverArmPrimary")) row("Lever Arm Primary (m):", fmt_vec(*v));
-    if (const JsonValue* v = b.find("leverArmSecondary")) row("Lever Arm Secondary (m):", fmt_vec(*v));
-    if (const JsonValue* v = b.find("useBottomVel")) row("Use Bottom Velocity:", value_text(*v));
-    if (const JsonValue* v = b.find("useWaterVel")) row("Use Water Velocity:", value_text(*v));
-    if (const JsonValue* v = b.find("leverArm")) row("Lever Arm (m):", fmt_vec(*v));
+    if (const JsonValue* v = b.find("leverArmPrimary")) row("Lever Arm Primary (m):", vec_of(*v));
+    if (const JsonValue* v = b.find("leverArmSecondary")) row("Lever Arm Secondary (m):", vec_of(*v));
+    if (const JsonValue* v = b.find("useBottomVel")) row("Use Bottom Velocity:", text_of(*v));
+    if (const JsonValue* v = b.find("useWaterVel")) row("Use Water Velocity:", text_of(*v));
+    if (const JsonValue* v = b.find("leverArm")) row("Lever Arm (m):", vec_of(*v));
     if (const JsonValue* v = b.find("alignment")) alignment_member(*v, path_of(path, "alignment"));
     blank();
+  }
+
+  // The antenna lever arms of the modules of exports of the processing
+  // software; a module without them is left to the other settings.
+  void modules(const JsonValue& s) {
+    const JsonValue* mods = section(s, "modules", "settings");
+    if (mods == nullptr) return;
+    std::vector<std::pair<std::string, const JsonValue*>> antennas;
+    for (const auto& [key, module] : mods->members()) {
+      const JsonValue* antenna = module.find("antenna");
+      if (antenna != nullptr && (antenna->find("leverArm1") != nullptr || antenna->find("leverArm2") != nullptr)) {
+        antennas.emplace_back(key, antenna);
+      }
+    }
+    if (antennas.empty()) return;
+    heading("MODULES");
+    for (std::size_t i = 0; i < antennas.size(); ++i) {
+      const auto& [key, antenna] = antennas[i];
+      if (i > 0) blank();
+      hdr("  " + module_name(key));
+      if (const JsonValue* v = antenna->find("leverArm1")) row("Antenna 1 Lever Arm (m):", vec_of(*v));
+      if (const JsonValue* v = antenna->find("leverArm2")) row("Antenna 2 Lever Arm (m):", vec_of(*v));
+    }
+    blank();
+  }
+
+  // gnss1 → "GNSS 1"; other module keys unchanged.
+  static std::string module_name(const std::string& key) {
+    if (key.size() > 4 && key.starts_with("gnss") &&
+        std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return "GNSS " + key.substr(4);
+    }
+    return key;
   }
 
   void data_logger(const JsonValue& s) {
     const JsonValue* dl = section(s, "dataLogger", "settings");
     if (dl == nullptr) return;
     heading("DATA LOGGER");
-    for (const auto& [k, v] : dl->members()) row(fn(k) + ":", value_text(v));
+    for (const auto& [k, v] : dl->members()) row(fn(k) + ":", text_of(v));
     blank();
   }
 
@@ -503,7 +713,7 @@ class Report {
       blank();
       hdr("  NTP");
       const JsonValue* enabled = ntp->find("enabled");
-      row("Enabled:", enabled == nullptr ? "False" : value_text(*enabled));
+      row("Enabled:", enabled == nullptr ? "False" : text_of(*enabled));
     }
     if (const JsonValue* ntrip = section(*n, "ntrip", path)) {
       blank();
@@ -527,13 +737,13 @@ class Report {
     return name ? std::string(*name) : key;
   }
 
-  // Returns the keys of the active ports.
-  std::vector<std::string> ports(const JsonValue& s) {
-    std::vector<std::string> active;
+  Ports ports(const JsonValue& s) {
+    Ports found;
     const JsonValue* p = section(s, "ports", "settings");
-    if (p == nullptr) return active;
+    if (p == nullptr) return found;
     heading("PORTS  (active only)");
     for (const auto& [key, port] : p->members()) {
+      found.mentioned.push_back(key);
       if (!port.is_object()) continue;
       const JsonValue* mode = port.find("mode");
       bool is_active = false;
@@ -544,59 +754,77 @@ class Report {
         is_active = mode == nullptr || !mode->is_text("off");
       }
       if (!is_active) continue;
-      active.push_back(key);
+      found.active.push_back(key);
+      show(&port);
       hdr(port_name(key));
-      if (mode != nullptr && !mode->is_empty()) row("Mode:", value_text(*mode));
+      if (mode != nullptr && !mode->is_empty()) row("Mode:", text_of(*mode));
       for (const auto& [k, v] : port.members()) {
-        if (k != "mode") row(fn(k) + ":", value_text(v));
+        if (k != "mode") row(fn(k) + ":", text_of(v));
       }
       blank();
     }
-    return active;
+    return found;
   }
 
-  void output(const JsonValue& s, const std::vector<std::string>& active) {
+  // The output of the active ports, of the data logger, and of ports the
+  // document leaves out of settings › ports: a delta export leaves out
+  // every default, so such a port is not known to be off.
+  void output(const JsonValue& s, const Ports& ports) {
     const std::string path = "settings \u203a output";
     const JsonValue* o = s.find("output");
-    if (o == nullptr || o->is_empty() || active.empty()) return;
+    if (o == nullptr || o->is_empty()) return;
+    const auto unmentioned = [&](const std::string& key) { return !contains(ports.mentioned, key); };
+    bool any = !ports.active.empty();
+    if (!any && o->is_object()) {
+      any = std::any_of(o->members().begin(), o->members().end(),
+                        [&](const JsonValue::Member& m) { return unmentioned(m.key); });
+    }
+    if (!any) return;
     if (!o->is_object()) not_an_object(path, *o);
     heading("OUTPUT  (active messages only)");
     blank();
     for (const auto& [key, port] : o->members()) {
-      if (key != "dataLogger" && std::find(active.begin(), active.end(), key) == active.end()) continue;
+      const bool unknown = unmentioned(key) && key != "dataLogger";
+      if (key != "dataLogger" && !contains(ports.active, key) && !unknown) continue;
       if (!port.is_object()) continue;
       const bool can = key == "can";
-      std::vector<const JsonValue::Member*> messages;
-      for (const auto& m : object_member(port, "messages", path_of(path, key)).members()) {
+      const JsonValue& messages = object_member(port, "messages", path_of(path, key));
+      std::vector<const JsonValue::Member*> active;
+      for (const auto& m : messages.members()) {
         const bool on = can ? m.value.is_object() && !source_off(m.value.find("trigger"))
                             : !m.value.is_text("off");
-        if (on) messages.push_back(&m);
+        if (on) active.push_back(&m);
       }
       std::vector<const JsonValue::Member*> extras;
       for (const auto& m : port.members()) {
         if (m.key != "messages" && !m.value.is_text("off")) extras.push_back(&m);
       }
-      if (messages.empty() && extras.empty()) continue;
-      hdr(port_name(key));
+      if (active.empty() && extras.empty()) continue;
+      show(&port);
+      show(&messages);
+      hdr(unknown ? port_name(key) + "  (port settings not in file)" : port_name(key));
       for (const JsonValue::Member* m : extras) {
         if (m->key == "nmea" && m->value.is_object()) {
+          show(&m->value);
           row("NMEA Talker ID:", member_text(m->value, "talkerId"));
           row("NMEA Mode:", member_text(m->value, "mode"));
         } else if (m->key == "startThreshold") {
-          row("Start Threshold:", value_text(m->value));
+          row("Start Threshold:", text_of(m->value));
         } else {
-          row(fn(m->key) + ":", value_text(m->value));
+          row(fn(m->key) + ":", text_of(m->value));
         }
       }
       if (can) {
-        std::stable_sort(messages.begin(), messages.end(),
-                         [](const auto* a, const auto* b) { return a->key < b->key; });
-        for (const JsonValue::Member* m : messages) {
-          row("  " + m->key + ":", "trigger=" + member_text(m->value, "trigger") + "  id=" +
-                                       member_text(m->value, "id") + "  ext=" + member_text(m->value, "extended"));
+        std::stable_sort(active.begin(), active.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+        for (const JsonValue::Member* m : active) {
+          show(&m->value);
+          const std::string trigger = member_text(m->value, "trigger");
+          const std::string id = member_text(m->value, "id");
+          const std::string extended = member_text(m->value, "extended");
+          row("  " + m->key + ":", "trigger=" + trigger + "  id=" + id + "  ext=" + extended);
         }
       } else {
-        for (const JsonValue::Member* m : messages) row("  " + m->key + ":", value_text(m->value));
+        for (const JsonValue::Member* m : active) row("  " + m->key + ":", text_of(m->value));
       }
       blank();
     }
@@ -605,15 +833,53 @@ class Report {
   // A CAN trigger counts as off when missing or the text "off".
   static bool source_off(const JsonValue* trigger) { return trigger == nullptr || trigger->is_text("off"); }
 
+  // Every leaf of the document that no section above showed, by key path
+  // in file order. Credentials are named but not shown.
+  void other_settings(const JsonValue& data) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::size_t more = 0;
+    for (const auto& [key, value] : data.members()) leftovers(value, key, shown_text(key), rows, more);
+    if (rows.empty()) return;
+    heading("OTHER SETTINGS  (not shown above)");
+    for (const auto& [path, value] : rows) row(path + ":", value);
+    if (more > 0) row("\u2026", "and " + commas(static_cast<std::int64_t>(more)) + " more not listed");
+    blank();
+  }
+
  private:
+  void leftovers(const JsonValue& v, std::string_view key, const std::string& path,
+                 std::vector<std::pair<std::string, std::string>>& rows, std::size_t& more) const {
+    if (consumed_.contains(&v)) return;
+    if (v.is_object()) {
+      if (v.members().empty()) {
+        if (shown_.contains(&v)) return;
+      } else {
+        for (const auto& m : v.members()) {
+          // Past the limits the path stops growing, and past the last row
+          // only the count goes on.
+          const bool grow = rows.size() < kMostOtherSettings && path.size() <= kLongestLabel;
+          leftovers(m.value, m.key, grow ? path_of(path, shown_text(m.key)) : path, rows, more);
+        }
+        return;
+      }
+    }
+    if (rows.size() >= kMostOtherSettings) {
+      ++more;
+      return;
+    }
+    rows.emplace_back(path, is_secret(key) ? "(not shown)" : value_text(v));
+  }
+
   std::vector<std::string> lines_;
+  std::unordered_set<const JsonValue*> consumed_;
+  std::unordered_set<const JsonValue*> shown_;
 };
 
 }  // namespace
 
 std::string value_text(const JsonValue& v) {
   std::string out;
-  append_value(out, v, false);
+  if (append_value(out, v, false, kLongestLabel)) out += size_note(v);
   return out;
 }
 
@@ -629,6 +895,7 @@ std::string fmt_vec(const JsonValue& v) {
   for (const JsonValue& item : v.items()) {
     if (!first) out += ",  ";
     first = false;
+    if (out.size() >= kLongestLabel) return out + "\u2026]" + size_note(v);
     out += item.is_real() ? fixed(item.as_real(), 4) : value_text(item);
   }
   return out + "]";
@@ -648,12 +915,15 @@ std::string format_report(const JsonValue& data, const std::string& filename) {
   r.device(data);
   const JsonValue& s = object_member(data, "settings", "");
   r.imu_settings(s);
+  r.sensor(s);
   r.mechanical_setup(s);
   r.ins_filter(s);
   r.aiding(s);
+  r.modules(s);
   r.data_logger(s);
   r.network(s);
   r.output(s, r.ports(s));
+  r.other_settings(data);
   r.rule();
   return r.text();
 }
