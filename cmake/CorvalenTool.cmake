@@ -3,7 +3,8 @@
 # Builds one tool module: an object library <id>_core with the module's code
 # (tests link it directly) and the loadable module <OUTPUT_DIR>/<id>.so, a Qt
 # plugin whose tool_classes() returns what the source declares with
-# CORVALEN_TOOL_MODULE(...). FILE_NAME names the file when it is not <id>.
+# CORVALEN_TOOL_MODULE(...). FILE_NAME names the file when it is not <id>;
+# INSTALL_DIR is relative to the installed app folder (CORVALEN_INSTALL_APPDIR).
 set(CORVALEN_TOOL_MODULE_IID "com.corvalen.tools.ToolModule/1.0")
 set(_corvalen_tool_cmake_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -34,7 +35,7 @@ function(corvalen_add_tool_module id)
     BUILD_RPATH "$ORIGIN/${to_base}"
     INSTALL_RPATH "$ORIGIN/${to_base}")
   if(ARG_INSTALL_DIR)
-    install(TARGETS ${id} LIBRARY DESTINATION ${ARG_INSTALL_DIR})
+    install(TARGETS ${id} LIBRARY DESTINATION ${CORVALEN_INSTALL_APPDIR}/${ARG_INSTALL_DIR})
   endif()
   set(CORVALEN_TOOL_CORE ${core} PARENT_SCOPE)
 endfunction()
@@ -42,7 +43,9 @@ endfunction()
 # corvalen_tool_resources(<core target> PREFIX <prefix> FILES <files...>)
 #
 # Compiles images into a tool's code (its module and the tests that link
-# <core target>): each file is reachable as ":/<prefix>/<file name>".
+# <core target>): each file is reachable as ":/<prefix>/<file name>". An SVG
+# source beside an image (x.svg for x.png or x.jpg) comes along as
+# ":/<prefix>/x.svg": the window draws it at the screen's pixel ratio.
 function(corvalen_tool_resources core)
   cmake_parse_arguments(ARG "" "PREFIX" "FILES" ${ARGN})
   set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${core}_resources.qrc)
@@ -50,6 +53,11 @@ function(corvalen_tool_resources core)
   foreach(f IN LISTS ARG_FILES)
     get_filename_component(alias ${f} NAME)
     string(APPEND body "    <file alias=\"${alias}\">${f}</file>\n")
+    get_filename_component(dir ${f} DIRECTORY)
+    get_filename_component(stem ${f} NAME_WLE)
+    if(NOT f MATCHES "\\.svg$" AND EXISTS ${dir}/${stem}.svg)
+      string(APPEND body "    <file alias=\"${stem}.svg\">${dir}/${stem}.svg</file>\n")
+    endif()
   endforeach()
   string(APPEND body "  </qresource>\n</RCC>\n")
   file(WRITE ${qrc} "${body}")

@@ -1,7 +1,10 @@
 #include "base_tool.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -15,10 +18,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
+#include "core/file_outcome.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -37,6 +45,20 @@ constexpr int kUnitGap = 6;
 // Entries and drop-downs are sized in characters of their font, plus their frame.
 constexpr int kEntryFrame = 8;
 constexpr int kDropdownFrame = 30;
+// Least space between a row label's text and its entry.
+constexpr int kLabelGap = 10;
+constexpr int kLabelChars = 24;
+constexpr int kUnitWrap = 1000;
+
+// Paths arrive as UTF-8 text from the form.
+std::filesystem::path fs_path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
 
 }  // namespace
 
@@ -75,27 +97,47 @@ std::vector<QRadioButton*> BaseTool::add_radio_group(
 QLabel* BaseTool::make_row_label(std::string_view text, int chars) {
   auto* l = new QLabel(qs(text));
   l->setTextFormat(Qt::PlainText);
-  // At least `chars` wide so entries line up; a longer label pushes its
-  // entry right rather than being cut (fonts differ in width between systems).
+  // Wide enough on its own until the form is built and the column is set.
   l->setMinimumWidth(ui::chars_width(l->font(), chars));
   l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  row_labels_.emplace_back(l);
+  row_label_chars_.push_back(chars);
   return l;
+}
+
+void BaseTool::_align_row_labels() {
+  int column = 0;
+  for (std::size_t i = 0; i < row_labels_.size(); ++i) {
+    QLabel* l = row_labels_[i];
+    if (l == nullptr) continue;
+    const QFontMetricsF fm(l->font());
+    const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(l->text()))) + kLabelGap;
+    column = std::max({column, text, ui::chars_width(l->font(), std::max(kLabelChars, row_label_chars_[i]))});
+  }
+  for (QLabel* l : row_labels_) {
+    if (l != nullptr) l->setFixedWidth(column);
+  }
 }
 
 QLineEdit* BaseTool::make_entry(const Holder& h, int width) {
   auto* e = new QLineEdit;
   e->setFixedWidth(ui::chars_width(e->font(), width) + kEntryFrame);
   ui::bind(h, e);
+  QObject::connect(e, &QLineEdit::returnPressed, e, [this] { press_action(); });
   return e;
 }
 
 QComboBox* BaseTool::make_dropdown(const Holder& h, const std::vector<std::string>& options) {
   auto* c = new QComboBox;
   c->setEditable(false);
-  for (const auto& o : options) c->addItem(qs(o));
-  c->setFixedWidth(ui::chars_width(c->font(), kDropdownChars) + kDropdownFrame);
-  // The field is 16 characters; the open list shows longer options whole.
+  int widest = ui::chars_width(c->font(), kDropdownChars);
+  const QFontMetricsF fm(c->font());
+  for (const auto& o : options) {
+    c->addItem(qs(o));
+    widest = std::max(widest, static_cast<int>(std::ceil(fm.horizontalAdvance(qs(o)))) + 2);
+  }
+  c->setFixedWidth(widest + kDropdownFrame);
   c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + kDropdownFrame);
   ui::bind(h, c);
   return c;
@@ -111,9 +153,9 @@ QLineEdit* BaseTool::add_input(const std::string& key, std::string_view label, s
   layout->addWidget(entry);
   layout->addSpacing(kUnitGap);
   if (!unit.empty()) {
-    auto* u = new QLabel(qs(unit));
-    u->setTextFormat(Qt::PlainText);
-    ui::set_label_colors(u, theme.color("muted", "#888888"));
+    // A long unit text wraps in a narrow window rather than widening the page.
+    auto* u = ui::label(unit, theme.font("font_ui", {"Segoe UI", 10}), theme.color("muted", "#888888"), kUnitWrap);
+    u->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(u);
   }
   layout->addStretch(1);
@@ -194,12 +236,13 @@ QPushButton* BaseTool::add_run_button(std::string_view label) {
 QPlainTextEdit* BaseTool::add_output_area(int height) {
   auto* text = new QPlainTextEdit;
   text->setReadOnly(true);
-  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Reports are fixed columns: a wide one scrolls sideways in its own area
+  // rather than wrapping its lines.
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
   text->setFont(FontSpec("Consolas", 10).qfont());
   text->setFrameShape(QFrame::NoFrame);
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   text->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: #222222; border: none; }")
                           .arg(qs(theme.color("output_bg", "#f0f4f8"))));
   // `height` whole lines: measured as the text area lays a line out, which
@@ -211,9 +254,45 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   probe.endLayout();
   const double line_height = line.height();
   const int margin = static_cast<int>(text->document()->documentMargin());
-  text->setFixedHeight(static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 2);
-  place(text, {20, 4, 16}, Anchor::Stretch);
+  const int lines_height = static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 2;
+  text->setFixedHeight(lines_height);
+  // The sideways scrollbar, while it shows, comes on top of the lines.
+  QScrollBar* sideways = text->horizontalScrollBar();
+  QObject::connect(sideways, &QScrollBar::rangeChanged, text, [text, sideways, lines_height](int, int max) {
+    text->setFixedHeight(lines_height + (max > 0 ? sideways->sizeHint().height() : 0));
+  });
+
+  // Copy and Select All on the right button.
+  text->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* copy = new QAction(QStringLiteral("Copy"), text);
+  copy->setEnabled(false);
+  QObject::connect(text, &QPlainTextEdit::copyAvailable, copy, &QAction::setEnabled);
+  QObject::connect(copy, &QAction::triggered, text, &QPlainTextEdit::copy);
+  auto* select_all = new QAction(QStringLiteral("Select All"), text);
+  QObject::connect(select_all, &QAction::triggered, text, &QPlainTextEdit::selectAll);
+  text->addAction(copy);
+  text->addAction(select_all);
+
+  place(text, {20, 4, 4}, Anchor::Stretch);
   _widgets[OUTPUT_KEY] = text;
+
+  // "Save report…" under the area; Ctrl+S does the same.
+  report_actions_ = new QWidget;
+  auto* row = ui::row(report_actions_);
+  row->setSpacing(8);
+  auto* save = new QPushButton(QStringLiteral("Save report\u2026"));
+  save->setAutoDefault(false);
+  save->setCursor(Qt::PointingHandCursor);
+  save->setToolTip(QStringLiteral("Save the report as a text file (Ctrl+S)"));
+  save->setEnabled(false);
+  QObject::connect(text, &QPlainTextEdit::textChanged, save, [text, save] { save->setEnabled(!text->document()->isEmpty()); });
+  QObject::connect(save, &QPushButton::clicked, save, [this] { save_report(); });
+  row->addWidget(save);
+  row->addStretch(1);
+  place(report_actions_, {20, 0, 16}, Anchor::Stretch);
+  auto* shortcut = new QShortcut(QKeySequence::Save, report_actions_);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, report_actions_, [this] { save_report(); });
   return text;
 }
 
@@ -230,13 +309,101 @@ QLineEdit* BaseTool::add_file_picker(const std::string& key, std::string_view la
   layout->addStretch(1);
   std::weak_ptr<ValueHolder> weak = h;
   QObject::connect(browse, &QPushButton::clicked, browse, [this, weak, filetypes] {
-    const auto picked = desktop().ask_open_file(frame->window(), filetypes);
+    const auto picked = desktop().ask_open_file(frame->window(), filetypes, last_folder());
     if (!picked) return;
+    remember_folder(*picked);
     if (auto hh = weak.lock()) hh->set(*picked);
   });
   place(strip, {20, 4, 4}, Anchor::Stretch);
   register_var(key, h, entry);
+  if (file_key_.empty()) {
+    // The form's first file is the one a dropped file goes to, and Ctrl+O picks.
+    file_key_ = key;
+    file_types_ = filetypes;
+    auto* shortcut = new QShortcut(QKeySequence::Open, strip);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, browse, &QPushButton::click);
+  }
   return entry;
+}
+
+bool BaseTool::press_action() {
+  const auto buttons = action_buttons();
+  for (QPushButton* b : buttons) {
+    if (b->isEnabled() && b->isVisibleTo(frame)) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BaseTool::open_file(const std::string& path) {
+  if (file_key_.empty()) return false;
+  remember_folder(path);
+  _vars.at(file_key_)->set(path);
+  press_action();
+  return true;
+}
+
+void BaseTool::browse_file() {
+  if (file_key_.empty()) return;
+  const auto picked = desktop().ask_open_file(frame->window(), file_types_, last_folder());
+  if (!picked) return;
+  remember_folder(*picked);
+  _vars.at(file_key_)->set(*picked);
+}
+
+std::string BaseTool::last_folder() const {
+  return desktop().read_setting("folders/" + name()).value_or(std::string());
+}
+
+void BaseTool::remember_folder(const std::string& path_in_folder) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(fs_path(path_in_folder), ec).parent_path();
+  if (ec || folder.empty()) return;
+  desktop().write_setting("folders/" + name(), utf8_of(folder));
+}
+
+std::string BaseTool::report_file_name() const {
+  std::string stem;
+  if (!file_key_.empty()) {
+    // One file: its name; several (a summary): the tool's.
+    const auto paths = split_paths(get(file_key_));
+    if (paths.size() == 1) stem = utf8_of(fs_path(paths.front()).stem());
+  }
+  if (stem.empty()) {
+    // The tool's name in lower case, words joined by underscores.
+    for (unsigned char c : name()) {
+      if (std::isalnum(c)) {
+        stem.push_back(static_cast<char>(std::tolower(c)));
+      } else if (!stem.empty() && stem.back() != '_') {
+        stem.push_back('_');
+      }
+    }
+    while (!stem.empty() && stem.back() == '_') stem.pop_back();
+  }
+  return (stem.empty() ? std::string("report") : stem + "_report") + ".txt";
+}
+
+void BaseTool::save_report() {
+  QPlainTextEdit* out = output();
+  if (out == nullptr || out->document()->isEmpty()) return;
+  const std::string text = result_text();
+  std::string suggested = report_file_name();
+  const std::string folder = last_folder();
+  if (!folder.empty()) suggested = utf8_of(fs_path(folder) / fs_path(suggested));
+  const auto path = desktop().ask_save_file(frame->window(), {{"Text files", "*.txt"}, {"All files", "*.*"}}, suggested);
+  if (!path) return;
+  std::ofstream file(fs_path(*path), std::ios::binary | std::ios::trunc);
+  // UTF-8 as the report holds it, one line feed after the last line.
+  file << text << '\n';
+  file.close();
+  if (!file) {
+    show_error("Could not save the report:\n" + *path);
+    return;
+  }
+  remember_folder(*path);
 }
 
 const Holder& BaseTool::holder(const std::string& key) const {

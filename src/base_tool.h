@@ -46,17 +46,22 @@ class QWidget;
 
 namespace corvalen {
 
-// The five class attributes of a tool class, readable without an instance.
+// The class attributes of a tool class, readable without an instance.
+// OPENS: the file patterns the tool opens when a file is dropped on the
+// window or named on the command line, separated by blanks ("*.hsx"); "*"
+// opens anything and is taken only where no other tool's pattern matches;
+// empty for tools that open no files.
 struct ToolAttributes {
   std::string NAME;
   std::string CATEGORY;
   std::string DESCRIPTION;
   std::string VERSION;
   std::string AUTHOR;
+  std::string OPENS;
 
   template <class T>
   static ToolAttributes of() {
-    return {T::NAME, T::CATEGORY, T::DESCRIPTION, T::VERSION, T::AUTHOR};
+    return {T::NAME, T::CATEGORY, T::DESCRIPTION, T::VERSION, T::AUTHOR, T::OPENS};
   }
 };
 
@@ -67,6 +72,7 @@ class CORVALEN_API BaseTool {
   static constexpr const char* DESCRIPTION = "";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "";
 
   // The reserved _widgets key of the report area.
   static constexpr const char* OUTPUT_KEY = "_output";
@@ -85,6 +91,7 @@ class CORVALEN_API BaseTool {
     tool->attributes_ = ToolAttributes::of<T>();
     tool->_build_header();
     tool->build_ui();
+    tool->_align_row_labels();
     return tool;
   }
 
@@ -170,12 +177,19 @@ class CORVALEN_API BaseTool {
   std::vector<QRadioButton*> add_radio_group(const std::string& key,
                                              const std::vector<std::pair<std::string, std::string>>& options,
                                              std::string_view default_value, ui::Pad pad, QWidget* container = nullptr);
-  // The label of a form row: `chars` characters wide (24 in add_input; wider
-  // only when its text needs it), aligned left.
+  // The label of a form row, aligned left. Once the form is built, every row
+  // label of the form is as wide as the widest of them plus a gap, and at
+  // least 24 characters (or `chars`, when more), so the entries line up in one
+  // column and no label touches its entry.
   QLabel* make_row_label(std::string_view text, int chars = 24);
-  // An entry `width` characters wide, bound to holder.
+  // Sets the width of the form's row labels (see make_row_label); called
+  // once build_ui() has made the form.
+  void _align_row_labels();
+  // An entry `width` characters wide, bound to holder. Enter in it runs the
+  // tool (press_action).
   QLineEdit* make_entry(const Holder& holder, int width);
-  // A read-only drop-down 16 characters wide offering options, bound to holder.
+  // A read-only drop-down offering options, bound to holder: 16 characters
+  // wide, or as wide as its longest option.
   QComboBox* make_dropdown(const Holder& holder, const std::vector<std::string>& options);
   // A plain panel in the THEME colour content_bg that stacks what is packed
   // into it (ui::pack); not placed. For a group of rows shown or hidden as one.
@@ -191,6 +205,31 @@ class CORVALEN_API BaseTool {
 
   // The buttons wired to _safe_run, in the order made; the runner presses the first.
   std::vector<QPushButton*> action_buttons() const;
+  // Presses the first action button that shows on the form (Enter in an
+  // entry does this); false when there is none.
+  bool press_action();
+
+  // ---- Files, the desktop way ----
+  // The key of the form's first file picker; empty when it has none.
+  const std::string& file_key() const { return file_key_; }
+  // Puts path in the first file picker and presses the action button, as a
+  // file dropped on the window or named on the command line; false when the
+  // form has no file picker.
+  bool open_file(const std::string& path);
+  // The first file picker's "Browse…" (Ctrl+O); the dialog starts in the
+  // folder this tool used last.
+  void browse_file();
+  // "Save report…" (Ctrl+S): writes the report as a UTF-8 text file.
+  void save_report();
+  // The row under the report area holding "Save report…": more report
+  // actions go beside it. nullptr when the tool has no report area.
+  QWidget* report_actions() const { return report_actions_; }
+  // The file name "Save report…" proposes: the analysed file's name (the
+  // tool's when there are several or none), then "_report.txt".
+  std::string report_file_name() const;
+  // The folder this tool's file dialogs start in (settings "folders/<NAME>").
+  std::string last_folder() const;
+  void remember_folder(const std::string& path_in_folder);
 
   QWidget* frame;
   Theme theme;
@@ -203,6 +242,11 @@ class CORVALEN_API BaseTool {
 
   ToolAttributes attributes_ = ToolAttributes::of<BaseTool>();
   std::vector<QPointer<QPushButton>> action_buttons_;
+  std::vector<QPointer<QLabel>> row_labels_;
+  std::vector<int> row_label_chars_;
+  std::string file_key_;
+  FileTypes file_types_;
+  QWidget* report_actions_ = nullptr;
 
   struct Background;
   std::unique_ptr<Background> background_;

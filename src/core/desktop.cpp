@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -21,6 +23,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+Desktop::Desktop(std::string settings_file) : settings_file_(std::move(settings_file)) {}
+
 Desktop::~Desktop() = default;
 
 void Desktop::show_error(QWidget* parent, const std::string& title, const std::string& message) {
@@ -31,8 +35,9 @@ void Desktop::show_info(QWidget* parent, const std::string& title, const std::st
   QMessageBox::information(parent, q(title), q(message));
 }
 
-std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTypes& filetypes) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTypes& filetypes,
+                                                  const std::string& start_dir) {
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), q(start_dir),
                                                     q(qt_file_filter(filetypes)));
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
@@ -89,6 +94,50 @@ bool Desktop::open_with_default_app(const std::string& path, std::string& error)
 #endif
 }
 
+std::optional<std::string> Desktop::missing_opener() {
+#if defined(Q_OS_WIN)
+  return std::nullopt;
+#elif defined(Q_OS_MACOS)
+  if (QStandardPaths::findExecutable(QStringLiteral("open")).isEmpty()) return std::string("open");
+  return std::nullopt;
+#else
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return std::string("xdg-open");
+  return std::nullopt;
+#endif
+}
+
+namespace {
+
+std::unique_ptr<QSettings> open_settings(const std::string& file) {
+  if (!file.empty()) return std::make_unique<QSettings>(q(file), QSettings::IniFormat);
+  return std::make_unique<QSettings>(QStringLiteral("Corvalen"), QStringLiteral("Corvalen Tools"));
+}
+
+}  // namespace
+
+std::optional<std::string> Desktop::read_setting(const std::string& key) {
+  const QVariant value = open_settings(settings_file_)->value(q(key));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+void Desktop::write_setting(const std::string& key, const std::string& value) {
+  open_settings(settings_file_)->setValue(q(key), q(value));
+}
+
+std::optional<std::string> RecordingDesktop::missing_opener() {
+  if (missing_program.empty()) return std::nullopt;
+  return missing_program;
+}
+
+std::optional<std::string> RecordingDesktop::read_setting(const std::string& key) {
+  auto it = settings.find(key);
+  if (it == settings.end()) return std::nullopt;
+  return it->second;
+}
+
+void RecordingDesktop::write_setting(const std::string& key, const std::string& value) { settings[key] = value; }
+
 void RecordingDesktop::show_error(QWidget*, const std::string& title, const std::string& message) {
   dialogs.push_back({true, title, message});
 }
@@ -97,14 +146,17 @@ void RecordingDesktop::show_info(QWidget*, const std::string& title, const std::
   dialogs.push_back({false, title, message});
 }
 
-std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileTypes&) {
+std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileTypes&, const std::string& start_dir) {
+  open_dirs.push_back(start_dir);
   if (queued_picks.empty()) return std::nullopt;
   std::string pick = queued_picks.front();
   queued_picks.erase(queued_picks.begin());
   return pick;
 }
 
-std::optional<std::string> RecordingDesktop::ask_save_file(QWidget*, const FileTypes&, const std::string&) {
+std::optional<std::string> RecordingDesktop::ask_save_file(QWidget*, const FileTypes&,
+                                                           const std::string& suggested_name) {
+  save_names.push_back(suggested_name);
   if (queued_saves.empty()) return std::nullopt;
   std::string pick = queued_saves.front();
   queued_saves.erase(queued_saves.begin());

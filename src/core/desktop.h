@@ -4,6 +4,7 @@
 // what a user would see instead of blocking on a modal dialog.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,14 +22,19 @@ using FileTypes = std::vector<std::pair<std::string, std::string>>;
 
 class CORVALEN_API Desktop {
  public:
+  // settings_file: where the settings are kept; empty for the user's own
+  // (the desktop's usual place for "Corvalen" / "Corvalen Tools").
+  explicit Desktop(std::string settings_file = {});
   virtual ~Desktop();
 
   // Modal dialogs with one acknowledge button.
   virtual void show_error(QWidget* parent, const std::string& title, const std::string& message);
   virtual void show_info(QWidget* parent, const std::string& title, const std::string& message);
 
-  // The system's file-open dialog; nullopt when the user cancels.
-  virtual std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes);
+  // The system's file-open dialog, starting in start_dir (the dialog's own
+  // choice when empty); nullopt when the user cancels.
+  virtual std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes,
+                                                   const std::string& start_dir = {});
 
   // The system's file-save dialog, proposing suggested_name; nullopt when
   // the user cancels. The chosen filter's suffix is added when the name has none.
@@ -47,6 +53,17 @@ class CORVALEN_API Desktop {
   // application on Windows, "open -t" (default text editor) on macOS,
   // xdg-open elsewhere. On failure returns false and sets error.
   virtual bool open_with_default_app(const std::string& path, std::string& error);
+  // The program open_with_default_app starts, when it is not installed
+  // ("xdg-open"); nullopt when it is there (or none is needed).
+  virtual std::optional<std::string> missing_opener();
+
+  // Settings kept between runs: the window's place, the last tool, the
+  // folders the tools used last. Keys are "group/name".
+  virtual std::optional<std::string> read_setting(const std::string& key);
+  virtual void write_setting(const std::string& key, const std::string& value);
+
+ private:
+  std::string settings_file_;
 };
 
 // A presenter that shows nothing and records everything: for tests and the
@@ -63,16 +80,24 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   std::vector<std::vector<std::string>> started;  // program first, then its arguments
   std::vector<std::string> queued_picks;
   std::vector<std::string> queued_saves;  // answers of the save dialog (cancel when none)
+  std::vector<std::string> open_dirs;     // the folder each open dialog started in
+  std::vector<std::string> save_names;    // the name each save dialog proposed
   bool fail_starts = false;  // start_detached fails with "cannot start"
+  std::string missing_program;  // missing_opener() answers this when not empty
+  std::map<std::string, std::string> settings;  // kept in memory only
 
   void show_error(QWidget* parent, const std::string& title, const std::string& message) override;
   void show_info(QWidget* parent, const std::string& title, const std::string& message) override;
-  std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes) override;
+  std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes,
+                                           const std::string& start_dir = {}) override;
   std::optional<std::string> ask_save_file(QWidget* parent, const FileTypes& filetypes,
                                            const std::string& suggested_name) override;
   bool open_url(const std::string& url) override;
   bool start_detached(const std::string& program, const std::vector<std::string>& args,
                       std::string& error) override;
+  std::optional<std::string> missing_opener() override;
+  std::optional<std::string> read_setting(const std::string& key) override;
+  void write_setting(const std::string& key, const std::string& value) override;
 };
 
 // The presenter in use (a real desktop unless replaced).

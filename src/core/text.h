@@ -47,6 +47,13 @@ CORVALEN_API char32_t next_code_point(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 form of a code point.
 CORVALEN_API void append_utf8(std::string& out, char32_t cp);
 
+// The reader's block size. The fuzz build lowers it: under AddressSanitizer
+// every block of a megabyte is a fresh mapping, which would make each run
+// of a harness cost milliseconds.
+#ifndef CORVALEN_LINE_BLOCK_SIZE
+#define CORVALEN_LINE_BLOCK_SIZE (1 << 20)
+#endif
+
 // Reads a file line by line in large blocks, memory flat whatever the file
 // size. Lines come back as raw bytes without their line end; decode them with
 // sanitize_utf8 where the text matters. A line longer than max_line bytes is
@@ -58,7 +65,8 @@ class CORVALEN_API LineReader {
   static constexpr std::size_t kMaxLine = std::size_t{16} << 20;  // 16 MiB
 
   // Opens the file; check ok() / error() before reading.
-  explicit LineReader(const std::string& path, std::size_t block_size = 1 << 20, std::size_t max_line = kMaxLine);
+  explicit LineReader(const std::string& path, std::size_t block_size = CORVALEN_LINE_BLOCK_SIZE,
+                      std::size_t max_line = kMaxLine);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;

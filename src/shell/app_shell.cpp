@@ -1,7 +1,15 @@
 #include "shell/app_shell.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,6 +21,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "core/desktop.h"
 #include "widgets/ui.h"
 
 namespace corvalen {
@@ -53,7 +62,15 @@ QPushButton {
   background-color: #e4e8ee; color: #222222;
   border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;
 }
-QPushButton:hover { background-color: #d7dde6; }
+QPushButton:hover, QToolButton[corvalenStyle="Toolbar.TButton"]:hover { background-color: #d7dde6; }
+QPushButton:pressed, QToolButton[corvalenStyle="Toolbar.TButton"]:pressed { background-color: #c9d1dc; }
+QPushButton:disabled, QToolButton[corvalenStyle="Toolbar.TButton"]:disabled {
+  color: #9aa3ae; background-color: #eceff3; border-color: #d0d6de;
+}
+QToolButton[corvalenStyle="Toolbar.TButton"] {
+  background-color: #e4e8ee; color: #222222;
+  border: 1px solid #b4bdc9; border-radius: 0px; padding: 5px 10px;
+}
 QPushButton[corvalenStyle="Accent.TButton"] {
   background-color: %1; color: #ffffff;
   font-family: "Segoe UI"; font-size: 10pt; font-weight: bold;
@@ -69,6 +86,7 @@ QScrollArea#sidebarCanvas QScrollBar::handle:vertical { background: #3a4560; }
 QScrollArea#sidebarCanvas QScrollBar::handle:vertical:hover { background: #4a5675; }
 QPushButton[corvalenStyle="Accent.TButton"]:pressed { background-color: #0f4a72; }
 QPushButton[corvalenStyle="Accent.TButton"]:hover { background-color: #155d8e; }
+QPushButton[corvalenStyle="Accent.TButton"]:disabled { background-color: #8fb3cf; color: #eef3f8; }
 )")
       .arg(accent, content);
 }
@@ -94,12 +112,18 @@ AppShell::AppShell(PluginRegistry& reg, const std::string& base_dir) : registry(
   _build_layout();
   _populate_sidebar();
   _show_welcome();
+  // Files dropped anywhere on the window open in the tool that reads them.
+  setAcceptDrops(true);
   qApp->installEventFilter(this);
 }
 
 AppShell::~AppShell() {
   qApp->removeEventFilter(this);
+  hide_tooltip();
   _active_tool.reset();
+  // The widgets go while the window's own members still live: their
+  // handlers refer to them.
+  delete takeCentralWidget();
 }
 
 void AppShell::_apply_styles() {
@@ -163,6 +187,8 @@ void AppShell::_build_layout() {
   ui::column(_sidebar_inner);
   _sidebar_canvas->setWidget(_sidebar_inner);
   _sidebar_canvas->viewport()->installEventFilter(this);
+  // A row scrolled away from under a still pointer takes its tooltip along.
+  connect(_sidebar_canvas->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { hide_tooltip(); });
   side->addWidget(_sidebar_canvas, 1);
   h->addWidget(_sidebar);
 
@@ -184,6 +210,7 @@ void AppShell::_build_layout() {
   ui::column(_tool_frame);
   _content_canvas->setWidget(_tool_frame);
   _content_canvas->viewport()->installEventFilter(this);
+  connect(_content_canvas->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { hide_tooltip(); });
   content_layout->addWidget(_content_canvas);
   h->addWidget(_content, 1);
 }
@@ -191,12 +218,13 @@ void AppShell::_build_layout() {
 void AppShell::_populate_sidebar() {
   const auto categories = registry.by_category();
   if (categories.empty()) {
-    auto* note = new QLabel(QStringLiteral("No tools found.\nAdd %1 files to tools/")
-                                .arg(QStringLiteral("tool-module (.so, .dll or .dylib)")));
-    note->setFont(THEME.font("font_sidebar", {"Segoe UI", 10}).qfont());
+    // Wrapped within the sidebar (less its scrollbar and the note's margins).
+    constexpr int kNoteWrap = SIDEBAR_W - 16 - 28;
+    QLabel* note = ui::label("No tools found.\nAdd tool-module (.so, .dll or .dylib) files to tools/",
+                             THEME.font("font_sidebar", {"Segoe UI", 10}), theme_color("muted"), kNoteWrap);
     ui::set_label_colors(note, theme_color("muted"), theme_color("bg"));
     note->setContentsMargins(14, 10, 14, 10);
-    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::wrap_label(note, kNoteWrap);
     ui::pack(_sidebar_inner, note, {0, 0, 0}, Anchor::West);
     _sidebar_inner->adjustSize();
     return;
@@ -282,6 +310,8 @@ void AppShell::reset_rows() {
 }
 
 void AppShell::clear_panel() {
+  hide_tooltip();
+  shown_tool_.clear();
   // A run still working ends before its widgets go.
   if (_active_tool) _active_tool->stop_background();
   ui::clear(_tool_frame);
@@ -295,7 +325,9 @@ void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
   try {
     std::unique_ptr<BaseTool> tool = cls->create(_tool_frame, THEME);
     _active_tool = std::move(tool);
+    shown_tool_ = cls->NAME();
   } catch (...) {
+    shown_tool_.clear();
     const std::string message = current_exception_message();
     log_.error("Failed to open " + cls->NAME() + ": " + message, describe_current_exception());
     auto* error = new QLabel(qs("Error loading tool:\n" + message));
@@ -310,10 +342,12 @@ void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
 std::string AppShell::_get_active_name() const { return _active_tool ? _active_tool->name() : std::string(); }
 
 void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
-  auto tip = std::make_shared<QPointer<QLabel>>();
   const QString qtext = qs(text);
-  ui::on_event(widget, QEvent::Enter, [widget, tip, qtext] {
-    if (*tip) return;
+  ui::on_event(widget, QEvent::Enter, [this, widget, qtext] {
+    // Showing a window can bring the pointer's widget another enter event:
+    // its tooltip is already up.
+    if (tooltip_ && tooltip_owner_ == widget) return;
+    hide_tooltip();
     auto* window = new QLabel(qtext, nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -321,24 +355,34 @@ void AppShell::_make_tooltip(QWidget* widget, const std::string& text) {
     window->setFont(FontSpec("Segoe UI", 9).qfont());
     window->setStyleSheet(QStringLiteral(
         "QLabel { background-color: #fffde7; color: #222222; border: 1px solid #222222; padding: 4px 6px; }"));
-    window->setWordWrap(true);
-    // Lines wrap at 220 px of text (plus the label's margins and border).
-    const QFontMetrics fm(window->font());
-    int natural = 0;
+    // Lines wrap at 220 px of text; a shorter text keeps its own width, so
+    // that no word is cut or pushed onto a line of its own.
+    constexpr int kWrap = 220;
+    const QFontMetricsF fm(window->font());
+    qreal natural = 0;
     for (const QString& line : qtext.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(line));
-    window->setFixedWidth(std::min(natural, 220) + 14);
-    window->adjustSize();
+    window->ensurePolished();
+    if (natural > kWrap) {
+      window->setWordWrap(true);
+      window->setFixedWidth(kWrap + 14);
+      window->setFixedHeight(window->heightForWidth(kWrap + 14));
+    } else {
+      window->adjustSize();
+      window->resize(std::max(window->width(), static_cast<int>(std::ceil(natural)) + 15), window->height());
+    }
     window->move(widget->mapToGlobal(QPoint(widget->width() + 4, 0)));
+    tooltip_ = window;
+    tooltip_owner_ = widget;
     window->show();
-    *tip = window;
   });
-  ui::on_event(widget, QEvent::Leave, [tip] {
-    if (*tip) (*tip)->close();
-    *tip = nullptr;
-  });
-  QObject::connect(widget, &QObject::destroyed, [tip] {
-    if (*tip) (*tip)->close();
-  });
+  ui::on_event(widget, QEvent::Leave, [this] { hide_tooltip(); });
+}
+
+void AppShell::hide_tooltip() {
+  QWidget* shown = tooltip_;
+  tooltip_ = nullptr;
+  tooltip_owner_ = nullptr;
+  if (shown != nullptr) shown->close();
 }
 
 void AppShell::scroll_units(QScrollArea* area, int units) {
@@ -348,25 +392,131 @@ void AppShell::scroll_units(QScrollArea* area, int units) {
   bar->setValue(bar->value() + units * step);
 }
 
-bool AppShell::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel) return QMainWindow::eventFilter(watched, event);
-  auto* wheel = static_cast<QWheelEvent*>(event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
+namespace {
+
+// The widget, or the nearest scrolling area around it below stop, that can
+// still scroll the way the wheel turns.
+bool inner_area_scrolls(QWidget* widget, const QWidget* stop_a, const QWidget* stop_b, const QWheelEvent* wheel) {
+  const QPoint delta = wheel->angleDelta();
+  for (QWidget* w = widget; w != nullptr && w != stop_a && w != stop_b; w = w->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == nullptr || area->viewport() == nullptr) continue;
+    const bool vertical = delta.y() != 0;
+    QScrollBar* bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    const int d = vertical ? delta.y() : delta.x();
+    if (bar == nullptr || d == 0 || bar->maximum() <= bar->minimum()) continue;
+    if (d < 0 ? bar->value() < bar->maximum() : bar->value() > bar->minimum()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AppShell::handle_wheel(QWidget* widget, QWheelEvent* wheel) {
   const int units = wheel_units(wheel->angleDelta().y());
   // Application-wide: a wheel anywhere in the window (the sidebar included)
   // scrolls the content panel. Qt hands one event to each widget up the
   // parent chain; it scrolls the page once.
-  const bool repeat = event == last_wheel_ && wheel->timestamp() == last_wheel_time_ && !event->spontaneous();
-  last_wheel_ = event;
+  const bool repeat = wheel == last_wheel_ && wheel->timestamp() == last_wheel_time_ && !wheel->spontaneous();
+  last_wheel_ = wheel;
   last_wheel_time_ = wheel->timestamp();
-  if (!repeat && !ui::wheel_claimed(widget)) scroll_units(_content_canvas, units);
-  if (watched == _sidebar_canvas->viewport()) {
+  if (!repeat) {
+    // Ctrl + wheel over a zoomable view zooms it; a report area scrolls its
+    // own text until it reaches its end; then the page takes the wheel.
+    const bool zooms = ui::wheel_claimed(widget) && (wheel->modifiers() & Qt::ControlModifier);
+    if (!zooms && !inner_area_scrolls(widget, _content_canvas, _sidebar_canvas, wheel)) {
+      scroll_units(_content_canvas, units);
+    }
+  }
+  if (widget == _sidebar_canvas->viewport()) {
     scroll_units(_sidebar_canvas, units);  // the sidebar list scrolls itself too
     return true;
   }
+  // A drop-down keeps its value under a wheel meant for the page.
+  if (qobject_cast<QComboBox*>(widget) != nullptr) return true;
   // The panel's own scrolling is the handler above.
-  return watched == _content_canvas->viewport();
+  return widget == _content_canvas->viewport();
+}
+
+bool AppShell::handle_drop(QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QMimeData* data = drop->mimeData();
+  std::string first;
+  if (data != nullptr && data->hasUrls()) {
+    for (const QUrl& url : data->urls()) {
+      if (url.isLocalFile()) {
+        first = url.toLocalFile().toStdString();
+        break;
+      }
+    }
+  }
+  if (first.empty()) return false;  // text and the like: the widget's own business
+  if (tool_for_file(registry.all_tools(), first) == nullptr) return false;
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (event->type() == QEvent::Drop) {
+    // Several files: the first one opens.
+    QMetaObject::invokeMethod(this, [this, first] { open_file(first); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Wheel && type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  if (type == QEvent::Wheel) return handle_wheel(widget, static_cast<QWheelEvent*>(event));
+  return handle_drop(event);
+}
+
+void AppShell::closeEvent(QCloseEvent* event) {
+  hide_tooltip();
+  save_state();
+  QMainWindow::closeEvent(event);
+}
+
+void AppShell::save_state() {
+  desktop().write_setting("window/geometry", saveGeometry().toBase64().toStdString());
+  desktop().write_setting("window/tool", shown_tool_);
+}
+
+void AppShell::restore_state() {
+  if (const auto geometry = desktop().read_setting("window/geometry")) {
+    restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+  }
+  const std::string tool = desktop().read_setting("window/tool").value_or(std::string());
+  if (!tool.empty()) open_tool_row(tool);
+}
+
+bool AppShell::open_file(const std::string& path) {
+  const ToolClass* cls = tool_for_file(registry.all_tools(), path);
+  if (cls == nullptr) {
+    log_.warning("No tool opens " + path);
+    return false;
+  }
+  if (!open_tool_row(cls->NAME()) || !_active_tool || _active_tool->name() != cls->NAME()) return false;
+  return _active_tool->open_file(path);
+}
+
+const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path) {
+  const QString name = QFileInfo(qs(path)).fileName();
+  const ToolClass* fallback = nullptr;
+  for (const ToolClass* cls : tools) {
+    const QStringList patterns = qs(cls->attributes.OPENS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& pattern : patterns) {
+      if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
+        if (fallback == nullptr) fallback = cls;
+        continue;
+      }
+      const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                  QRegularExpression::CaseInsensitiveOption);
+      if (re.match(name).hasMatch()) return cls;
+    }
+  }
+  return fallback;
 }
 
 bool AppShell::open_tool_row(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "base_tool.h"
+#include "core/app_info.h"
 #include "core/log.h"
 #include "core/theme.h"
 #include "plugin_registry.h"
 
 class QLabel;
 class QScrollArea;
+class QWheelEvent;
 
 namespace corvalen {
 
@@ -36,8 +39,8 @@ class AppShell : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr const char* APP_TITLE = "Corvalen Tools";
-  static constexpr const char* VERSION = "Version 0.23 (Beta)";
+  static constexpr const char* APP_TITLE = kAppTitle;
+  static constexpr const char* VERSION = kAppVersion;
   static constexpr int MIN_WIDTH = 900;
   static constexpr int MIN_HEIGHT = 600;
   static constexpr int SIDEBAR_W = 266;
@@ -62,6 +65,14 @@ class AppShell : public QMainWindow {
 
   // Opens a tool as a click on its sidebar row does; false when no row has that NAME.
   bool open_tool_row(const std::string& name);
+  // Opens a file as a drop on the window does: the tool whose OPENS patterns
+  // match the file's name, with the path filled in and the analysis run.
+  // False when no tool opens it.
+  bool open_file(const std::string& path);
+  // Brings back the window's size and place and the last tool shown, as
+  // written by save_state() (settings through desktop()).
+  void restore_state();
+  void save_state();
   // Clicks the sidebar title (the welcome page).
   void click_title();
   BaseTool* active_tool() const { return _active_tool.get(); }
@@ -83,11 +94,16 @@ class AppShell : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void reset_rows();
   void scroll_units(QScrollArea* area, int units);
   void clear_panel();
+  void hide_tooltip();
+  bool handle_wheel(QWidget* widget, QWheelEvent* wheel);
+  bool handle_drop(QEvent* event);
+  void remember_page(const std::string& tool_name);
   QLabel* page_label(const std::string& text, const FontSpec& font, const std::string& color, int wrap = 0);
 
   std::string base_dir_;
@@ -96,9 +112,20 @@ class AppShell : public QMainWindow {
   // event to every widget up the parent chain, but it scrolls the page once.
   const QEvent* last_wheel_ = nullptr;
   quint64 last_wheel_time_ = 0;
+  // The tooltip window shown, if any: one at a time.
+  QPointer<QWidget> tooltip_;
+  const QWidget* tooltip_owner_ = nullptr;
+  // The tool shown in the panel (empty for the welcome and About pages):
+  // the page the next start comes back to.
+  std::string shown_tool_;
 };
 
 // Scroll units of a wheel delta: -floor(delta / 120); negative scrolls up.
 int wheel_units(int delta);
+
+// The tool that opens a file of this name: the first (in the order given)
+// whose OPENS has a pattern other than "*" matching it, ignoring letter case;
+// failing that the first whose OPENS holds "*". nullptr when none does.
+const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path);
 
 }  // namespace corvalen

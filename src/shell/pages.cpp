@@ -46,16 +46,13 @@ void AppShell::_show_logo(QWidget* parent) {
   const std::string site = MakerSettings::website();
   const std::string host = QUrl(qs(site)).host().toStdString();
   QLabel* logo = nullptr;
-  QImage image = ui::load_image(QString::fromLatin1(kLogoResource));
-  if (!image.isNull()) {
-    if (image.width() > kLogoMaxWidth) {
-      const int height = image.height() * kLogoMaxWidth / image.width();
-      image = image.scaled(kLogoMaxWidth, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    _logo_photos.push_back(QPixmap::fromImage(image));
+  // Drawn from its SVG source at the screen's pixel ratio where it can be.
+  const QPixmap picture = ui::load_picture(QString::fromLatin1(kLogoResource), kLogoMaxWidth);
+  if (!picture.isNull()) {
+    _logo_photos.push_back(picture);
     logo = new QLabel;
     logo->setPixmap(_logo_photos.back());
-    logo->setFixedSize(image.size());
+    logo->setFixedSize((QSizeF(picture.size()) / picture.devicePixelRatio()).toSize());
   } else {
     logo = ui::label("Corvalen", {"Segoe UI", 22, FontSpec::Bold}, color("accent"));
   }

@@ -8,6 +8,8 @@
 #endif
 #include <QFileInfo>
 #include <QFont>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "core/log.h"
 
@@ -38,6 +40,10 @@ void prepare_headless_environment() {
         if (message.startsWith(QLatin1String("This plugin does not support"))) return;
         previous(type, context, message);
       });
+  // Runs without a display never read or write the user's settings.
+  static QTemporaryDir settings_dir(QDir::tempPath() + QStringLiteral("/corvalen-settings-XXXXXX"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
 #if !defined(_WIN32)
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QString dir = QDir::tempPath() + QStringLiteral("/corvalen-runtime-") + QString::number(getuid());
@@ -50,6 +56,11 @@ void prepare_headless_environment() {
 
 std::string base_directory() {
   return QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()).absolutePath().toStdString();
+}
+
+std::string command_line_file(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.front().empty()) return {};
+  return QDir::current().absoluteFilePath(QString::fromStdString(arguments.front())).toStdString();
 }
 
 }  // namespace corvalen

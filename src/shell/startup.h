@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvalen {
 
@@ -12,11 +13,17 @@ void configure_logging();
 // equivalents where those fonts are not installed.
 void install_font_substitutions();
 
-// For runs without a display (runner, tests): the offscreen platform, and a
-// private runtime directory when the session has none.
+// For runs without a display (runner, tests): the offscreen platform, a
+// private runtime directory when the session has none, and settings kept in
+// a folder of their own that goes when the process ends.
 void prepare_headless_environment();
 
-// The directory holding tools/ and assets/: the executable's own directory.
+// The directory holding tools/ and assets/: the executable's own directory
+// (links to it, as in bin/ of an installed copy, are followed).
 std::string base_directory();
+
+// The file named on the command line, made absolute against the working
+// folder: the first of the arguments; empty when there is none.
+std::string command_line_file(const std::vector<std::string>& arguments);
 
 }  // namespace corvalen

@@ -19,7 +19,7 @@ QWidget* add_analyzer_controls(BaseTool& tool, std::function<void()> open_in_edi
   row->addWidget(editor);
   tool.place(buttons, {20, 12, 4}, ui::Anchor::West);
 
-  tool.place(ui::label("Lever arm plot: drag to rotate, scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
+  tool.place(ui::label("Lever arm plot: drag to rotate, Ctrl + scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
                        tool.theme.color("muted", "#888888")),
              {20, 0, 6}, ui::Anchor::West);
 

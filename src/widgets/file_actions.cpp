@@ -15,6 +15,10 @@ void open_in_editor(BaseTool& tool, const std::string& key) {
     tool.show_error(*problem);
     return;
   }
+  if (const auto missing = desktop().missing_opener()) {
+    tool.show_error("No application is set up to open this file (" + *missing + " was not found).");
+    return;
+  }
   std::string error;
   if (!desktop().open_with_default_app(path, error)) tool.show_error("Could not open file:\n" + error);
 }

@@ -319,6 +319,7 @@ class LeverArmFigure {
     QPointF centre;
     double angle;
     QSizeF size;
+    bool title = false;  // an axis title (not a tick label)
   };
   struct Dot {
     QPointF at;
@@ -332,6 +333,9 @@ class LeverArmFigure {
     QPointF anchor;  // first line's baseline, left end
     QColor color;
     QRectF box;
+    QPointF marker;  // where its marker sits
+    double radius = 0.0;
+    std::vector<QRectF> places;  // the eight places it could take
   };
   using Edge = std::pair<Vec, Vec>;
 
@@ -432,10 +436,11 @@ class LeverArmFigure {
     double angle = std::hypot(dir.x(), dir.y()) > 1.0 ? std::atan2(dir.y(), dir.x()) * 180.0 / kPi : 0.0;
     if (angle > 100.0) angle -= 180.0;
     if (angle < -100.0) angle += 180.0;
-    const QString title = QString::fromUtf8(kTitles[axis]);
+    QString title = QString::fromUtf8(kTitles[axis]);
+    if (!scene_.axis_unit.empty()) title += QString::fromStdString(" [" + scene_.axis_unit + "]");
     const QSizeF size(axis_fm_.horizontalAdvance(title), axis_fm_.height());
     const double offset = kTickLength + kTickGap + reach + px(6) + half_extent(out, size, angle);
-    texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size});
+    texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size, true});
   }
 
   void lay_out_markers() {
@@ -459,17 +464,125 @@ class LeverArmFigure {
       if (m.annotation.empty()) continue;
       Note note;
       note.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
-      note.anchor = at;
       note.color = m.color;
       double w = 0.0;
       for (const QString& line : note.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
       const double pad = 0.2 * px(7);
-      const double top = at.y() - note_fm_.ascent();
-      const double bottom = at.y() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
-      note.box = QRectF(at.x() - pad, top - pad, w + 2 * pad, bottom - top + 2 * pad);
+      const double h = note_fm_.ascent() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+      note.box = QRectF(0, 0, w + 2 * pad, h + 2 * pad);
+      note.marker = at;
+      note.radius = marker_radius(m);
       notes_.push_back(note);
     }
+    place_notes();
   }
+
+  // Each annotation box goes where it collides least, trying eight places
+  // around its marker: first the one right of it (text level with the
+  // marker), then above, below, left and the corners. Collisions with other
+  // boxes and with the axis titles count first; tick labels, the legend,
+  // other markers and the figure's edge after them. Boxes are placed in
+  // turn, then moved again while a move lets one collide less.
+  void place_notes() {
+    const double pad = 0.2 * px(7);
+    std::vector<QRectF> ticks, titles;
+    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
+    const QRectF legend = legend_frame();
+    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
+    auto overlap = [](const QRectF& a, const QRectF& b) {
+      const QRectF i = a.intersected(b);
+      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
+    };
+    const std::size_t n = notes_.size();
+    std::vector<std::array<QRectF, 8>> candidates(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const Note& note = notes_[k];
+      const QPointF at = note.marker;
+      const double w = note.box.width(), h = note.box.height();
+      const double g = note.radius + 2.0;
+      const double d = g * 0.7071;
+      candidates[k] = {
+          QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
+          QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
+          QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
+          QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
+          QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
+          QRectF(at.x() + d, at.y() + d, w, h),                           // below right
+          QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
+          QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
+      };
+    }
+    // The cost of a place: (collisions that count first, the others).
+    std::vector<int> chosen(n, -1);
+    auto cost = [&](std::size_t k, const QRectF& box) {
+      double first = 0.0, then = 0.0;
+      for (std::size_t o = 0; o < n; ++o) {
+        if (o != k && chosen[o] >= 0) first += overlap(box, candidates[o][chosen[o]]);
+      }
+      for (const auto& r : titles) first += overlap(box, r);
+      for (const auto& r : ticks) then += overlap(box, r);
+      if (!legend.isNull()) then += overlap(box, legend);
+      for (const auto& dot : dots_) {
+        if (dot.at != notes_[k].marker) then += overlap(box, dot_rect(dot));
+      }
+      const QRectF inside = box.intersected(figure);
+      then += box.width() * box.height() - inside.width() * inside.height();
+      return std::pair<double, double>(first, then);
+    };
+    auto best_place = [&](std::size_t k) {
+      int best = 0;
+      std::pair<double, double> best_cost = cost(k, candidates[k][0]);
+      for (int c = 1; c < 8; ++c) {
+        const auto here = cost(k, candidates[k][c]);
+        if (here < best_cost) {
+          best = c;
+          best_cost = here;
+        }
+      }
+      return best;
+    };
+    for (std::size_t k = 0; k < n; ++k) chosen[k] = best_place(k);
+    // Each move lessens the collisions in all; this ends.
+    for (int pass = 0; pass < 100; ++pass) {
+      bool moved = false;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int now = chosen[k];
+        const int better = best_place(k);
+        if (better != now && cost(k, candidates[k][better]) < cost(k, candidates[k][now])) {
+          chosen[k] = better;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      Note& note = notes_[k];
+      note.box = candidates[k][chosen[k]];
+      note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
+      note.places.assign(candidates[k].begin(), candidates[k].end());
+    }
+  }
+
+ public:
+  std::vector<QRectF> note_boxes() const {
+    std::vector<QRectF> out;
+    for (const auto& n : notes_) out.push_back(n.box);
+    return out;
+  }
+  std::vector<std::vector<QRectF>> note_places() const {
+    std::vector<std::vector<QRectF>> out;
+    for (const auto& n : notes_) out.push_back(n.places);
+    return out;
+  }
+  std::vector<QRectF> title_boxes() const {
+    std::vector<QRectF> out;
+    for (const auto& t : texts_) {
+      if (t.title) out.push_back(text_rect(t));
+    }
+    return out;
+  }
+
+ private:
 
   std::vector<const LeverArmMarker*> legend_entries() const {
     std::vector<const LeverArmMarker*> entries;
@@ -600,7 +713,7 @@ LeverArmView::LeverArmView(LeverArmScene scene, QWidget* parent) : QWidget(paren
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   resize(kWidth, kHeight);
   setCursor(Qt::OpenHandCursor);
-  setToolTip(QStringLiteral("Drag to rotate, scroll to zoom."));
+  setToolTip(QStringLiteral("Drag to rotate, Ctrl + scroll to zoom."));
   ui::claim_wheel(this);
 }
 
@@ -634,6 +747,12 @@ QPointF LeverArmView::project(double x, double y, double z) const {
   LeverArmFigure figure(scene_, this);
   lay_out_figure(figure, this);
   return figure.project(x, y, z) + figure_rect().topLeft();
+}
+
+LeverArmView::Labels LeverArmView::label_boxes() const {
+  LeverArmFigure figure(scene_, this);
+  lay_out_figure(figure, this);
+  return {figure.note_boxes(), figure.title_boxes(), figure.note_places()};
 }
 
 void LeverArmView::render(QPainter& painter) {
@@ -701,9 +820,15 @@ void LeverArmView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LeverArmView::wheelEvent(QWheelEvent* event) {
+  // Ctrl + wheel zooms; the plain wheel belongs to the page, which must
+  // scroll past the view.
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
   const double notches = event->angleDelta().y() / 120.0;
   if (notches != 0.0) set_view(elevation_, azimuth_, zoom_ * std::pow(1.1, notches));
-  event->accept();  // the page does not scroll under the view
+  event->accept();
 }
 
 LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const Theme& theme) {

@@ -3,8 +3,8 @@
 // figure in #f5f7fa, equal scaling in a cube that always holds the origin,
 // point markers with depth shading, dashed lines from the origin, boxed
 // annotations, a legend, axis titles, unfilled panes with a faint grid.
-// Drag rotates, the wheel zooms, and a toolbar below offers Home and Save
-// image (PNG, SVG).
+// Drag rotates, Ctrl + wheel zooms (the plain wheel scrolls the page), and a
+// toolbar below offers Home and Save image (PNG, SVG).
 #pragma once
 
 #include <QColor>
@@ -43,6 +43,7 @@ struct LeverArmScene {
   bool invert_x = false;
   bool invert_y = false;
   bool invert_z = false;
+  std::string axis_unit;  // shown after each axis title as " [unit]"; none when empty
 };
 
 // Axis span of the equal-scaling cube: centre of each axis's values (the
@@ -93,6 +94,15 @@ class CORVALEN_API LeverArmView : public QWidget {
   // The widget position of a scene point (forward, starboard, down) in the
   // current view.
   QPointF project(double x, double y, double z) const;
+  // Where the annotation boxes (in the order of the markers that have one)
+  // and the three axis titles (their upright bounding boxes) sit in the
+  // figure, in the current view, and the eight places each box could take.
+  struct Labels {
+    std::vector<QRectF> notes;
+    std::vector<QRectF> titles;
+    std::vector<std::vector<QRectF>> places;
+  };
+  Labels label_boxes() const;
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
   QSize minimumSizeHint() const override { return {kWidth, kHeight}; }

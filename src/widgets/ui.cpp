@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,8 +15,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVariant>
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvalen::ui {
@@ -57,6 +63,51 @@ class EventHooks : public QObject {
     handler();
     return event->type() == QEvent::MouseButtonPress;
   }
+};
+
+// A word-wrapping label that wraps at `wrap` pixels when the layout gives it
+// room, and sooner when it does not: its natural width is the text's own (at
+// most wrap), its least that of its longest word.
+class WrapLabel : public QLabel {
+ public:
+  explicit WrapLabel(int wrap) : wrap_(wrap) {}
+  void set_wrap(int wrap) {
+    wrap_ = wrap;
+    setWordWrap(true);
+    setMaximumWidth(wrap_ + frame_width());
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    const int w = std::min(text_width(), wrap_) + frame_width();
+    return {w, heightForWidth(w)};
+  }
+  QSize minimumSizeHint() const override {
+    const int w = std::min(longest_word(), wrap_) + frame_width();
+    return {w, heightForWidth(w)};
+  }
+
+ private:
+  int frame_width() const {
+    const QMargins m = contentsMargins();
+    return m.left() + m.right() + 2 * margin();
+  }
+  // Rounded up and one pixel to spare: a width a fraction of a pixel short
+  // would wrap the last word of a line that fits.
+  int text_width() const {
+    const QFontMetricsF fm(font());
+    qreal natural = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(line));
+    return static_cast<int>(std::ceil(natural)) + 1;
+  }
+  int longest_word() const {
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const QString& word : text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+      widest = std::max(widest, fm.horizontalAdvance(word));
+    }
+    return static_cast<int>(std::ceil(widest)) + 1;
+  }
+  int wrap_;
 };
 
 }  // namespace
@@ -151,23 +202,24 @@ void set_label_colors(QLabel* label, std::string_view color, std::string_view ba
 }
 
 QLabel* label(std::string_view text, const FontSpec& font, std::string_view color, int wrap) {
-  auto* l = new QLabel(qs(text));
+  QLabel* l = wrap > 0 ? new WrapLabel(wrap) : new QLabel;
+  l->setText(qs(text));
   l->setTextFormat(Qt::PlainText);
   l->setFont(font.qfont());
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   set_label_colors(l, color);
-  if (wrap > 0) {
-    const QFontMetrics fm(l->font());
-    int natural = 0;
-    for (const QString& line : l->text().split(QLatin1Char('\n'))) {
-      natural = std::max(natural, fm.horizontalAdvance(line));
-    }
-    if (natural > wrap) {
-      l->setWordWrap(true);
-      l->setFixedWidth(wrap);
-    }
-  }
+  if (wrap > 0) wrap_label(l, wrap);
   return l;
+}
+
+void wrap_label(QLabel* l, int wrap) {
+  if (auto* w = dynamic_cast<WrapLabel*>(l)) {
+    w->set_wrap(wrap);
+    return;
+  }
+  // A plain label: wraps at the width it is given, never wider than wrap.
+  l->setWordWrap(true);
+  l->setMaximumWidth(wrap);
 }
 
 QFrame* hrule(std::string_view color) {
@@ -256,22 +308,56 @@ QRadioButton* radio_button(const Holder& holder, std::string_view text, std::str
 
 QImage load_image(const QString& resource) { return QImage(resource); }
 
+QString svg_source_of(const QString& resource) {
+  const int slash = resource.lastIndexOf(QLatin1Char('/'));
+  const int dot = resource.lastIndexOf(QLatin1Char('.'));
+  return (dot > slash ? resource.left(dot) : resource) + QStringLiteral(".svg");
+}
+
+QPixmap load_picture(const QString& resource, int max_width, qreal ratio) {
+  QImage image = load_image(resource);
+  QSvgRenderer svg;
+  const bool vector = svg.load(svg_source_of(resource)) && svg.isValid() && !svg.defaultSize().isEmpty();
+  QSize size = !image.isNull() ? image.size() : vector ? svg.defaultSize() : QSize();
+  if (size.isEmpty()) return {};
+  if (max_width > 0 && size.width() > max_width) size = QSize(max_width, size.height() * max_width / size.width());
+  if (vector) {
+    // Drawn for the sharpest screen; a label shows it at its size in pixels
+    // of the layout whatever the ratio.
+    if (ratio <= 0) ratio = std::max<qreal>(1.0, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
+    QImage drawn(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+      QPainter painter(&drawn);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(drawn.size())));
+    }
+    drawn.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(drawn);
+  }
+  if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return QPixmap::fromImage(image);
+}
+
 QLabel* image_label(const QImage& image, std::string_view background) {
+  return image_label(QPixmap::fromImage(image), background);
+}
+
+QLabel* image_label(const QPixmap& picture, std::string_view background) {
   auto* l = new QLabel;
-  l->setPixmap(QPixmap::fromImage(image));
-  l->setFixedSize(image.size());
+  l->setPixmap(picture);
+  l->setFixedSize((QSizeF(picture.size()) / picture.devicePixelRatio()).toSize());
   l->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: none; }").arg(qs(background)));
   return l;
 }
 
 QLabel* diagram_label(const QString& resource, std::string_view background, int max_width) {
-  QImage image = load_image(resource);
-  if (image.isNull()) return nullptr;
-  if (max_width > 0 && image.width() > max_width) {
-    const int height = image.height() * max_width / image.width();
-    image = image.scaled(max_width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  return image_label(image, background);
+  const QPixmap picture = load_picture(resource, max_width);
+  if (picture.isNull()) return nullptr;
+  return image_label(picture, background);
 }
 
 void claim_wheel(QWidget* w) { w->setProperty(kWheelProperty, true); }

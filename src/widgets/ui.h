@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <string>
@@ -94,9 +95,13 @@ CORVALEN_API int chars_width(const QFont& font, int n);
 CORVALEN_API void set_background(QWidget* w, std::string_view color);
 
 // A label in the given font and colours. wrap > 0 wraps lines at that many
-// pixels; the text is left-justified.
+// pixels, or at the width the layout leaves it where that is less (a narrow
+// window wraps the text sooner rather than cutting it off); the text is
+// left-justified.
 CORVALEN_API QLabel* label(std::string_view text, const FontSpec& font, std::string_view color,
                            int wrap = 0);
+// Makes an existing label wrap as label() does with wrap > 0.
+CORVALEN_API void wrap_label(QLabel* label, int wrap);
 CORVALEN_API void set_label_colors(QLabel* label, std::string_view color,
                                    std::string_view background = {});
 
@@ -124,10 +129,20 @@ CORVALEN_API QRadioButton* radio_button(const Holder& holder, std::string_view t
 // An image from the compiled-in resources (":/diagrams/x.png"); null when
 // the resource is missing or does not decode.
 CORVALEN_API QImage load_image(const QString& resource);
+// A picture from the resources for the screen: drawn from the SVG source
+// compiled in beside the image (":/diagrams/x.svg" for ":/diagrams/x.png")
+// at the screens' pixel ratio, so it stays sharp at any display scaling;
+// the image itself where there is no usable SVG. Its size in (logical)
+// pixels is the image's, scaled down with a high-quality filter to
+// max_width when wider (0: never scaled). Null when neither decodes.
+// ratio: the pixel ratio to draw for (0: the sharpest screen's).
+CORVALEN_API QPixmap load_picture(const QString& resource, int max_width = 0, qreal ratio = 0);
+// The SVG source beside an image resource (same name, ".svg").
+CORVALEN_API QString svg_source_of(const QString& resource);
 // A flat label showing an image at its own size.
 CORVALEN_API QLabel* image_label(const QImage& image, std::string_view background);
-// A diagram from the resources, scaled down with a high-quality filter when
-// wider than max_width (0: never scaled); nullptr when it cannot be decoded.
+CORVALEN_API QLabel* image_label(const QPixmap& picture, std::string_view background);
+// A diagram from the resources (load_picture); nullptr when it cannot be decoded.
 CORVALEN_API QLabel* diagram_label(const QString& resource, std::string_view background, int max_width = 0);
 
 // Runs handler when w receives an event of this type, replacing any handler
@@ -139,8 +154,9 @@ inline void on_click(QWidget* w, std::function<void()> handler) {
   on_event(w, QEvent::MouseButtonPress, std::move(handler));
 }
 
-// Marks a widget whose wheel events are its own (a zoomable view): the
-// window's page scrolling leaves them alone.
+// Marks a widget that zooms with Ctrl + wheel (a zoomable view): the
+// window's page scrolling leaves those wheel events to it, and scrolls the
+// page with the plain wheel as everywhere else.
 CORVALEN_API void claim_wheel(QWidget* w);
 CORVALEN_API bool wheel_claimed(const QWidget* w);
 

@@ -66,6 +66,7 @@ TEST(HsxReader, RealHeaderWithItsGeodesyBlockKeepsDevicesAndData) {
   EXPECT_TRUE(s.has_svp);
   ASSERT_TRUE(s.hsp);
   EXPECT_EQ(s.hsp->units, 0);  // token 11 of the HSP record
+  EXPECT_TRUE(s.hsp->units_given);
   EXPECT_DOUBLE_EQ(s.hsp->range, 150.0);
   EXPECT_EQ(s.surveyor, "J. Marsh");
   EXPECT_EQ(s.area, "Area B");  // fields joined with single blanks
@@ -117,6 +118,10 @@ TEST(HsxReader, GeodesyBlockRules) {
       {"an empty open block does not replace the published one", "[Geodesy]\nA=1\n[End]\n[Geodesy]\n", {{"A", "1"}}, 0,
        true},
       {"a block opened in the data section", "EOH\n[Geodesy]\nA=1\nPOS 1 20000 1 2\n", {{"A", "1"}}, 0, false},
+      {"another INI section closes the block; its keys stay out",
+       "INI [Geodesy]\nINI Units=1.0\nINI [Survey]\nINI Units=5\nINI B=2\n", {{"Units", "1.0"}}, 0, true},
+      {"INI keys before any geodesy section stay out", "INI [Other]\nINI Units=5\nINI [Geodesy]\nINI A=1\n",
+       {{"A", "1"}}, 0, true},
   };
   for (const auto& c : cases) {
     const Summary s = parse_text(c.text);
@@ -124,6 +129,28 @@ TEST(HsxReader, GeodesyBlockRules) {
     EXPECT_EQ(s.devices.size(), c.devices) << c.name;
     EXPECT_EQ(s.in_header, c.in_header) << c.name;
   }
+}
+
+TEST(HsxReader, IniSectionAfterGeodesyEndsTheBlock) {
+  // An [Other] section after [Geodesy] once replaced the geodesy units,
+  // projection and zone name with its own keys.
+  const Summary s = parse_hsx(fixture("ini_sections.hsx"));
+  const std::map<std::string, std::string> block = {{"Grid", "UTM NAD-83"},
+                                                    {"Projection", "TME"},
+                                                    {"Units", "1.000000000000"},
+                                                    {"UnitsName", ""},
+                                                    {"ZoneName", "UTM-17N"}};
+  EXPECT_EQ(s.geodesy, block);
+  EXPECT_EQ(s.start_time, "14:22:05");  // records after the sections are read as usual
+  EXPECT_FALSE(s.in_header);
+}
+
+TEST(HsxReader, ByteOrderMarkAtTheStartIsSkipped) {
+  const Summary s = parse_hsx(fixture("byte_order_mark.hsx"));
+  EXPECT_EQ(s.ftp_version, "NEW 2");
+  EXPECT_EQ(s.hsx_version, "8");
+  EXPECT_EQ(s.lines, 4u);
+  EXPECT_EQ(s.data_start, 36000.5);
 }
 
 TEST(HsxReader, DeviceSetFromDevDv2AndOf2) {
@@ -164,6 +191,7 @@ TEST(HsxReader, DeviceSetFromDevDv2AndOf2) {
 
   ASSERT_TRUE(s.hsp);
   EXPECT_EQ(s.hsp->units, 0);
+  EXPECT_FALSE(s.hsp->units_given);  // ten tokens: no work-units field
   EXPECT_DOUBLE_EQ(s.hsp->min_depth, 0.5);
   EXPECT_DOUBLE_EQ(s.hsp->stbd_angle, 70.0);
 }
@@ -214,8 +242,7 @@ TEST(HsxReader, HeaderRecordsNeedTheirTokens) {
 
 TEST(HsxReader, TokenisingAndLineEnds) {
   // Lines of numbers (also negative ones), blank lines and white space
-  // count as lines and are otherwise ignored; tags are upper-cased; a BOM
-  // stays part of the first tag.
+  // count as lines and are otherwise ignored; tags are upper-cased.
   const Summary s = parse_text(
       "\xEF\xBB\xBF" "EOH\n"
       "EOH\n"
@@ -257,25 +284,31 @@ TEST(HsxReader, WithoutEohNothingIsData) {
 }
 
 TEST(HsxReader, DataTimeWindows) {
+  // Seconds past midnight of the TND date: from 0 (a file logged just after
+  // midnight) to 172800 (into the second day).
   struct Case {
     const char* record;
     std::optional<double> time;
   };
   const std::vector<Case> cases = {
-      {"POS 1 10000 1 2", std::nullopt},  // below 10100
-      {"POS 1 10100 1 2", 10100.0},
+      {"POS 1 0 1 2", 0.0},
+      {"POS 1 1800.5 1 2", 1800.5},
+      {"HCP 3 10000 0 0 0", 10000.0},
+      {"POS 1 -0.5 1 2", std::nullopt},
       {"POS 1 172800 1 2", 172800.0},
       {"GYR 1 172800.5 1", std::nullopt},
       {"SNR 1 50000 1 22 0 x", 50000.0},
       {"CAB 1 50000.25", 50000.25},
       {"EC1 1 50000 12.5", std::nullopt},  // carries no time here
       {"RMB 0 10000 1c 0 0009 4 1500 1", 10000.0},
-      {"RMB 0 100 1c", 100.0},
-      {"RMB 0 99.99 1c", std::nullopt},
+      {"RMB 0 99.99 1c", 99.99},
+      {"RMB 0 0 1c", 0.0},
       {"RMB 50000", std::nullopt},        // the device number is no time
       {"RSS 0 1_000.5 0 4 4", 1000.5},    // the number rule's underscores
+      {"RSS 0 45 0 4 4", 45.0},
       {"RSS 0 nan 0 4 4", std::nullopt},
       {"TOP 10000 1 2", 10000.0},
+      {"TOP 12.5", 12.5},
       {"TOP 172800.5", std::nullopt},
       {"POS 1 abc 1 2", std::nullopt},
   };
@@ -284,6 +317,14 @@ TEST(HsxReader, DataTimeWindows) {
     EXPECT_EQ(s.data_start, c.time) << c.record;
     EXPECT_EQ(s.data_end, c.time) << c.record;
   }
+}
+
+TEST(HsxReader, FileLoggedAfterMidnightHasItsTimes) {
+  // Logged from 00:00:40 to 00:45:00: every time lies below 10100 s, and
+  // the first RMB and RSS records below 100 s.
+  const Summary s = parse_hsx(fixture("after_midnight.hsx"));
+  EXPECT_EQ(s.data_start, 40.25);
+  EXPECT_EQ(s.data_end, 2700.5);
 }
 
 TEST(HsxReader, DataCountsInFirstAppearanceOrderAndRecordTagsNeverCount) {
@@ -375,6 +416,8 @@ TEST(HsxReader, CapabilityCodes) {
   EXPECT_EQ(offset_label(7), "Offset 7");
   EXPECT_EQ(PROJ_CODES.at("GEO"), "Geographic (Lat/Lon)");
   EXPECT_EQ(PROJ_CODES.size(), 18u);
+  EXPECT_EQ(UNIT_NAMES.at(0), "Meters");
+  EXPECT_EQ(UNIT_NAMES.at(1), "US Survey Feet");
   EXPECT_EQ(UNIT_NAMES.at(2), "International Feet");
 }
 

@@ -1,13 +1,18 @@
 // The HSX File Analyzer: its report to the character, the lever arms it
 // draws, and the tool driven through its form.
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/number_text.h"
 #include "hsx_analyzer.h"
 #include "support/test_support.h"
+#include "widgets/figure.h"
 
 namespace corvalen::hsx_analyzer {
 namespace {
@@ -50,9 +55,47 @@ hsx::Device device(const std::string& name, std::vector<std::pair<std::string, h
   return d;
 }
 
-TEST(HsxReport, RealHeaderReportIsExact) {
-  const hsx::Summary s = hsx::parse_hsx(fixture("real_header.hsx"));
-  EXPECT_EQ(HSXAnalyzerTool::_format(s), read_file(fixture("real_header.report.txt")));
+TEST(HsxReport, ReportsOfFixturesAreExact) {
+  // real_header: the header current software writes; after_midnight: times
+  // below 10100 s; ini_sections: an INI section after the geodesy block.
+  for (const char* name : {"real_header", "after_midnight", "ini_sections"}) {
+    const hsx::Summary s = hsx::parse_hsx(fixture(std::string(name) + ".hsx"));
+    EXPECT_EQ(HSXAnalyzerTool::_format(s), read_file(fixture(std::string(name) + ".report.txt"))) << name;
+  }
+}
+
+TEST(HsxReport, OffsetUnitsHeadTheDevices) {
+  struct Case {
+    std::optional<std::int64_t> units;  // no HSP record when absent; -1: a record without the field
+    std::string shown;
+    std::string symbol;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "\u2014", "m"},        {-1, "\u2014", "m"}, {0, "Meters", "m"}, {1, "US Survey Feet", "US ft"},
+      {2, "International Feet", "intl ft"}, {7, "code 7", "m"},
+  };
+  for (const auto& c : cases) {
+    hsx::Summary s = empty_summary();
+    if (c.units) s.hsp = hsx::SurveyParameters{0, 0, 0, 0, 0, 0, 0, std::max<std::int64_t>(*c.units, 0), *c.units >= 0};
+    const auto rows = section(HSXAnalyzerTool::_format(s), "DEVICES  (0 found)");
+    ASSERT_GE(rows.size(), 4u);  // the section runs on: no blank after an empty device list
+    EXPECT_EQ(rows[2], "    Offset Units:                " + c.shown);
+    EXPECT_EQ(rows[3], "    No devices found in header.");
+    EXPECT_EQ(offset_unit_symbol(s), c.symbol);
+  }
+}
+
+TEST(HsxReport, FeetOffsetsSayTheirUnit) {
+  // A vessel set up in US survey feet: the offsets read 3.28 times those of
+  // a metric file, and the report and the 3-D axes say so.
+  const HsxAnalysis a = analyze_hsx(fixture("feet_offsets.hsx"));
+  const auto lines = split_lines(a.report);
+  const auto at = std::find(lines.begin(), lines.end(), "  DEVICES  (2 found)");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 2), "    Offset Units:                US Survey Feet");
+  EXPECT_EQ(*(at + 3), "  Device 0:  Sonar");
+  EXPECT_EQ(a.unit, "US ft");
+  EXPECT_EQ(hsx_scene(a.points, "t", a.unit).axis_unit, "US ft");
 }
 
 TEST(HsxReport, FileAndTimeRows) {
@@ -111,8 +154,9 @@ TEST(HsxReport, NoDevicesLineIsFollowedByTheNextSection) {
   const auto at = std::find(lines.begin(), lines.end(), "  DEVICES  (0 found)");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at + 1), kRule);
-  EXPECT_EQ(*(at + 2), "    No devices found in header.");
-  EXPECT_EQ(*(at + 3), "  SOUND VELOCITY PROFILE");
+  EXPECT_EQ(*(at + 2), "    Offset Units:                \u2014");
+  EXPECT_EQ(*(at + 3), "    No devices found in header.");
+  EXPECT_EQ(*(at + 4), "  SOUND VELOCITY PROFILE");
 }
 
 TEST(HsxReport, DeviceBlock) {
@@ -287,6 +331,7 @@ TEST(HsxPlot, SceneHasTheOriginAndOneLegendEntryPerDeviceName) {
   };
   const LeverArmScene scene = hsx_scene(points, "Device Lever Arms \u2014 a.hsx");
   EXPECT_EQ(scene.title, "Device Lever Arms \u2014 a.hsx");
+  EXPECT_EQ(scene.axis_unit, "m");
   EXPECT_TRUE(scene.invert_y && scene.invert_z && !scene.invert_x);
   ASSERT_EQ(scene.markers.size(), 4u);
   const LeverArmMarker& origin = scene.markers[0];
@@ -314,6 +359,14 @@ class HsxTool : public ::testing::Test {
  protected:
   testing::ToolFixture<HSXAnalyzerTool> f;
   LeverArmView* view() const { return f.tool->_plot_container->findChild<LeverArmView*>(); }
+  PlanView* track_view() const { return f.tool->_plot_container->findChild<PlanView*>(); }
+  QTabWidget* tabs() const { return f.tool->_plot_container->findChild<QTabWidget*>(); }
+  // The texts of the labels on a tab's page.
+  std::vector<std::string> page_labels(int tab) const {
+    std::vector<std::string> out;
+    for (const QLabel* l : tabs()->widget(tab)->findChildren<QLabel*>()) out.push_back(l->text().toStdString());
+    return out;
+  }
 };
 
 TEST_F(HsxTool, FormRows) {
@@ -348,16 +401,87 @@ TEST_F(HsxTool, AnalyzeWritesTheReportAndDrawsTheLeverArms) {
   // motion sensor are not drawn.
   EXPECT_EQ(view()->scene().markers.size(), 3u);
 
+  EXPECT_EQ(view()->scene().axis_unit, "m");
+
   // A second run replaces the view; a file without lever arms shows the notice.
   f.press();
   EXPECT_EQ(f.tool->_plot_container->findChildren<LeverArmView*>().size(), 1u);
   f.set({{"filepath", fixture("geodesy_eoh.hsx")}}).press();
   EXPECT_EQ(view(), nullptr);
-  const auto labels = f.tool->_plot_container->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1u);
-  EXPECT_EQ(labels[0]->text(), "No non-zero lever arms found to plot.");
+  EXPECT_EQ(page_labels(0), (std::vector<std::string>{"No non-zero lever arms found to plot."}));
   EXPECT_NE(f.report().find("    Projection:                  Universal Transverse Mercator  (UTM)"),
             std::string::npos);
+}
+
+TEST_F(HsxTool, LeverArmsAndTrackInTabs) {
+  f.set({{"filepath", fixture("real_header.hsx")}}).press();
+  ASSERT_NE(tabs(), nullptr);
+  ASSERT_EQ(tabs()->count(), 2);
+  EXPECT_EQ(tabs()->tabText(0), "Lever arms");
+  EXPECT_EQ(tabs()->tabText(1), "Track");
+  EXPECT_EQ(tabs()->currentIndex(), 0);
+  ASSERT_NE(track_view(), nullptr);
+  EXPECT_EQ(track_view()->content().title(), "Survey Track \u2014 real_header.hsx");
+  EXPECT_EQ(track_view()->content().x_title(), "Easting [Meters]");
+  EXPECT_EQ(track_view()->content().y_title(), "Northing [Meters]");
+  // The track shares the plan view's toolbar.
+  std::vector<std::string> buttons;
+  for (const QToolButton* b : tabs()->widget(1)->findChildren<QToolButton*>()) buttons.push_back(b->text().toStdString());
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Home", "Save image\u2026"}));
+
+  // Without POS records the track tab says so; a second run replaces the tabs.
+  f.set({{"filepath", fixture("devices.hsx")}}).press();
+  EXPECT_EQ(f.tool->_plot_container->findChildren<QTabWidget*>().size(), 1u);
+  EXPECT_EQ(track_view(), nullptr);
+  EXPECT_EQ(page_labels(1), (std::vector<std::string>{"No position records to plot."}));
+}
+
+// The value of a summary column of an outcome.
+SummaryValue cell(const FileOutcome& o, const std::string& column) {
+  for (const auto& c : o.summary) {
+    if (c.column == column) return c.value;
+  }
+  ADD_FAILURE() << "no column " << column;
+  return {};
+}
+
+TEST_F(HsxTool, SummaryRowsAndDocumentPictures) {
+  f.set({{"filepath", join_paths({fixture("real_header.hsx"), fixture("geodesy_eoh.hsx"), fixture("devices.hsx")})}})
+      .press();
+  EXPECT_TRUE(f.dialogs().empty());
+  const auto& outcomes = f.tool->outcomes();
+  ASSERT_EQ(outcomes.size(), 3u);
+  const FileOutcome& real = outcomes[0];
+  EXPECT_EQ(real.report, read_file(fixture("real_header.report.txt")));
+  EXPECT_EQ(std::get<std::string>(cell(real, "survey_date")), "03/02/2024");
+  EXPECT_DOUBLE_EQ(std::get<double>(cell(real, "data_start")), 51725.01);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "devices")), 4);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "POS")), 2);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "warnings")), 0);
+  EXPECT_EQ(std::get<std::int64_t>(cell(real, "size_bytes")),
+            static_cast<std::int64_t>(read_file(fixture("real_header.hsx")).size()));
+  // The record tags of every file become columns, before the warnings.
+  const auto columns = f.tool->summary_columns(outcomes);
+  ASSERT_GE(columns.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(columns.begin(), columns.begin() + 11),
+            (std::vector<std::string>{"file", "size_bytes", "lines", "hsx_version", "survey_date", "data_start",
+                                      "data_end", "duration_s", "devices", "enabled_devices", "offset_units"}));
+  EXPECT_NE(std::find(columns.begin(), columns.end(), "POS"), columns.end());
+  EXPECT_EQ(columns[columns.size() - 2], "warnings");
+  EXPECT_EQ(columns.back(), "error");
+  // Lever arms and track; the track alone; the lever arms alone.
+  const std::vector<std::size_t> pictures = {2, 1, 1};
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto drawn = f.tool->pictures(outcomes[i], i == 0);
+    ASSERT_EQ(drawn.size(), pictures[i]) << outcomes[i].path;
+    QImage image(drawn.back().size.toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    drawn.back().paint(p, QRectF(QPointF(0, 0), drawn.back().size));
+    p.end();
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(figure::kBackground)) << outcomes[i].path;
+  }
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(cell(outcomes[2], "data_start")));
 }
 
 #if defined(__linux__)

@@ -10,7 +10,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 
 #include "support/test_support.h"
 #include "widgets/lever_arm_view.h"
@@ -212,8 +214,15 @@ TEST(LeverArmView, DragRotatesWheelZoomsHomeRestores) {
   EXPECT_NE(view->project(1, 0.5, 0.2), before);
 
   EXPECT_TRUE(ui::wheel_claimed(view));
-  QWheelEvent wheel(QPointF(200, 200), view->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 240), Qt::NoButton,
+  // The plain wheel belongs to the page: the view lets it pass.
+  QWheelEvent plain(QPointF(200, 200), view->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 240), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &plain);
+  EXPECT_FALSE(plain.isAccepted());
+  EXPECT_EQ(view->zoom(), 1.0);
+  // Ctrl + wheel zooms.
+  QWheelEvent wheel(QPointF(200, 200), view->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view, &wheel);
   EXPECT_TRUE(wheel.isAccepted());
   EXPECT_NEAR(view->zoom(), 1.21, 1e-9);
@@ -234,6 +243,71 @@ TEST(LeverArmView, DragRotatesWheelZoomsHomeRestores) {
   EXPECT_EQ(view->azimuth(), -60.0);
   EXPECT_EQ(view->zoom(), 1.0);
   EXPECT_EQ(view->project(1, 0.5, 0.2), before);
+}
+
+TEST(LeverArmView, AnnotationsKeepClearOfEachOtherAndOfTheAxisTitles) {
+  // Devices a few decimetres apart with long names, as on a small launch:
+  // in their first place (right of the marker) their boxes would pile up.
+  LeverArmScene scene;
+  scene.title = "Device Lever Arms \u2014 launch.hsx";
+  scene.markers = {origin_star()};
+  const struct {
+    double x, y, z;
+    const char* name;
+  } devices[] = {
+      {0.30, 0.20, 0.40, "Sonar Extended Interface"}, {0.45, 0.25, 0.55, "GNSS  Receiver"},
+      {0.20, -0.35, 0.10, "Motion Reference Unit"},   {-0.40, 0.30, -0.20, "Gyro Compass"},
+      {0.60, -0.10, 0.30, "Sound Velocity Probe"},
+  };
+  for (const auto& d : devices) {
+    scene.markers.push_back(circle(d.x, d.y, d.z, "#9C27B0",
+                                   std::string("  ") + d.name + "\nSonar Head 1\n  " +
+                                       fmt::format("({:.3f}, {:.3f}, {:.3f})", d.x, d.y, d.z),
+                                   d.name));
+  }
+  scene.invert_y = scene.invert_z = true;
+  LeverArmView view(scene);
+  const std::pair<double, double> angles[] = {{20, -60}, {20, 30}, {35, 120}, {10, -150}, {60, -60}, {5, 0}};
+  int crowded = 0;
+  for (const auto& [elevation, azimuth] : angles) {
+    view.set_view(elevation, azimuth, 1.0);
+    const auto boxes = view.label_boxes();
+    ASSERT_EQ(boxes.notes.size(), 6u);
+    ASSERT_EQ(boxes.titles.size(), 3u);
+    const std::string at = "elevation " + std::to_string(elevation) + ", azimuth " + std::to_string(azimuth);
+    // What a box at `box` would hit: another note's box or an axis title.
+    auto hits = [&](std::size_t self, const QRectF& box) {
+      for (std::size_t o = 0; o < boxes.notes.size(); ++o) {
+        if (o != self && box.intersects(boxes.notes[o])) return true;
+      }
+      for (const QRectF& title : boxes.titles) {
+        if (box.intersects(title)) return true;
+      }
+      return false;
+    };
+    for (std::size_t i = 0; i < boxes.notes.size(); ++i) {
+      ASSERT_EQ(boxes.places[i].size(), 8u);
+      EXPECT_TRUE(std::count(boxes.places[i].begin(), boxes.places[i].end(), boxes.notes[i]) == 1);
+      if (!hits(i, boxes.notes[i])) continue;
+      ++crowded;
+      for (const QRectF& place : boxes.places[i]) {
+        EXPECT_TRUE(hits(i, place)) << "note " << i << " collides though a free place is left, at " << at;
+      }
+    }
+  }
+  // The scene is crowded, yet most boxes find a free place.
+  EXPECT_LT(crowded, 6);
+  // A lone annotation stays in its first place: right of its marker, its
+  // first line level with it.
+  LeverArmScene lone;
+  lone.markers = {circle(1, 0, 0.5, "#FF9800", "  CoG\n  (1.000, 0.000, 0.500)")};
+  LeverArmView single(lone);
+  const QRectF box = single.label_boxes().notes.at(0);
+  const QPointF marker = in_figure(single, 1, 0, 0.5);
+  EXPECT_LT(box.left(), marker.x());
+  EXPECT_GT(box.right(), marker.x() + 20);
+  EXPECT_LT(box.top(), marker.y());
+  EXPECT_GT(box.bottom(), marker.y());
 }
 
 TEST(LeverArmView, SaveImageWritesPngAndSvgThroughTheSaveDialog) {

@@ -196,6 +196,7 @@ class AsciiXYZTool : public BaseTool {
   static constexpr const char* DESCRIPTION = "Inspect whitespace or CSV point files (X Y Z columns).";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "*.xyz *.csv *.txt *.pts";
 
   using BaseTool::BaseTool;
   void build_ui() override;

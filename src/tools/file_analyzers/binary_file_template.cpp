@@ -117,18 +117,17 @@ std::vector<std::string> BinaryFileTemplate::read_records(BinaryFile& /*file*/, 
   return {};
 }
 
-void BinaryFileTemplate::run() {
-  const std::string path = get("filepath");
+FileAnalyzerTool::Analysis BinaryFileTemplate::prepare(const std::vector<std::string>& paths) {
   const long long max_records = get_int("max_records");
   const bool show_hex = get_bool("show_hex");
   const bool show_raw = get_bool("show_raw");
   if (max_records == std::numeric_limits<long long>::max() || max_records == std::numeric_limits<long long>::min()) {
     throw ValueError("Max records to read is too large.");
   }
-  if (path.empty()) throw ValueError("Please select a file first.");
-  if (auto problem = file_problem(path)) throw ValueError(*problem);
+  check_paths(paths, "Please select a file first.");
 
-  run_in_background([this, path, max_records, show_hex, show_raw](JobControl& job) -> Finish {
+  // The format's constants and parser are the tool's own: read on the worker.
+  return [this, max_records, show_hex, show_raw](const std::string& path, JobControl& job) {
     job.check();
     const std::uint64_t size = size_of(path);
     const std::string rule = repeat(kDouble, kReportWidth);
@@ -171,9 +170,16 @@ void BinaryFileTemplate::run() {
     }
     lines.emplace_back();
     lines.push_back(rule);
-    return [this, report = join_lines(lines)] { set_result(report); };
-  });
+    job.set_done(job.total());
+    FileOutcome o;
+    o.report = join_lines(lines);
+    o.summary = {{"size_bytes", static_cast<std::int64_t>(size)}};
+    return o;
+  };
 }
+
+void BinaryFileTemplate::show(const FileOutcome& outcome, bool /*alone*/) { set_result(outcome.report); }
+
 
 }  // namespace corvalen
 

@@ -16,6 +16,7 @@
 //     static constexpr std::size_t RECORD_SIZE = 16;
 //     static constexpr const char* FILE_TYPE = "Sonar logs";
 //     static constexpr const char* FILE_PATTERNS = "*.slg";
+//     static constexpr const char* OPENS = "*.slg";  // files dropped on the window
 //     using BinaryFormatTool::BinaryFormatTool;
 //
 //    protected:
@@ -34,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base_tool.h"
+#include "file_analyzer_tool.h"
 
 namespace corvalen {
 
@@ -73,13 +74,15 @@ struct BinaryFormat {
   }
 };
 
-class BinaryFileTemplate : public BaseTool {
+class BinaryFileTemplate : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "Binary File Template";
   static constexpr const char* CATEGORY = "File Analyzers";
   static constexpr const char* DESCRIPTION = "Template \u2014 copy and rename for your binary format. Not a real tool.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  // Any file no other tool opens.
+  static constexpr const char* OPENS = "*";
 
   static constexpr std::string_view MAGIC_BYTES{};
   static constexpr std::uint64_t MAGIC_OFFSET = 0;
@@ -87,9 +90,11 @@ class BinaryFileTemplate : public BaseTool {
   static constexpr const char* FILE_TYPE = "Your format";
   static constexpr const char* FILE_PATTERNS = "*.bin *.dat";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override { return {"file", "size_bytes"}; }
 
   // The constants of the tool's own class.
   virtual BinaryFormat format() const { return BinaryFormat::of<BinaryFileTemplate>(); }
@@ -97,8 +102,8 @@ class BinaryFileTemplate : public BaseTool {
  protected:
   // The parser of a copy: reads up to max_records records from the file (at
   // its start) and returns each record's text form. The template reads none.
-  // It runs on a worker thread: it reads the file only, never the form or
-  // any widget.
+  // It runs on worker threads, two at once when several files are read: it
+  // reads its file only, never the form, a widget or state of the tool.
   virtual std::vector<std::string> read_records(BinaryFile& file, long long max_records);
 };
 

@@ -3,9 +3,11 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fmt/format.h>
 #include <set>
 
@@ -13,6 +15,8 @@
 #include "tool_module.h"
 #include "widgets/analyzer_controls.h"
 #include "widgets/file_actions.h"
+#include "widgets/pictures.h"
+#include "widgets/plan_view.h"
 #include "widgets/ui.h"
 
 namespace corvalen::hsx_analyzer {
@@ -218,21 +222,37 @@ void snr_block(Report& r, const hsx::Summary& s) {
   }
 }
 
+// The colour of each enabled device of the header, in device order.
+std::map<std::int64_t, std::string> device_colors(const hsx::Summary& summary) {
+  std::map<std::int64_t, std::string> out;
+  std::size_t colour = 0;
+  for (const auto& [number, d] : summary.devices) {
+    if (!d.is_enabled()) continue;  // a disabled device does not take a colour
+    out[number] = DEV_COLORS[colour++ % std::size(DEV_COLORS)];
+  }
+  return out;
+}
+
+QWidget* notice(const std::string& text, const Theme& theme) {
+  auto* label = ui::label(text, {"Segoe UI", 9, FontSpec::Italic}, theme.color("muted", "#888888"));
+  ui::set_label_colors(label, theme.color("muted", "#888888"), theme.color("content_bg", "#f5f7fa"));
+  return label;
+}
+
 }  // namespace
 
 bool _is_nonzero_offset(const hsx::Offset& o) { return o.Starboard != 0.0 || o.Forward != 0.0 || o.Vertical != 0.0; }
 
 std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary) {
   std::vector<PlotPoint> points;
-  std::size_t colour = 0;
+  const auto colors = device_colors(summary);
   for (const auto& [number, d] : summary.devices) {
-    if (!d.is_enabled()) continue;  // a disabled device does not take a colour
+    if (!d.is_enabled()) continue;
     const std::string name = d.name;
-    const std::string color = DEV_COLORS[colour % std::size(DEV_COLORS)];
-    ++colour;
+    const std::string& color = colors.at(number);
     for (const auto& [label, o] : d.offsets) {
       const bool placeholder = std::any_of(std::begin(SKIP_IF_ZERO_LABELS), std::end(SKIP_IF_ZERO_LABELS),
-                                           [&](const char* word) { return label.find(word) != std::string::npos; });
+                                           [&label = label](const char* word) { return label.find(word) != std::string::npos; });
       if (placeholder && !_is_nonzero_offset(o)) continue;
       points.push_back({name + "\n" + label, label, name, o.Forward, o.Starboard, o.Vertical, color});
     }
@@ -240,9 +260,23 @@ std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary) {
   return points;
 }
 
-LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title) {
+std::string offset_units(const hsx::Summary& summary) {
+  if (!summary.hsp || !summary.hsp->units_given) return kEmDash;
+  const auto it = hsx::UNIT_NAMES.find(summary.hsp->units);
+  return it != hsx::UNIT_NAMES.end() ? it->second : "code " + std::to_string(summary.hsp->units);
+}
+
+std::string offset_unit_symbol(const hsx::Summary& summary) {
+  const std::int64_t units = summary.hsp && summary.hsp->units_given ? summary.hsp->units : 0;
+  if (units == 1) return "US ft";
+  if (units == 2) return "intl ft";
+  return "m";
+}
+
+LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title, const std::string& unit) {
   LeverArmScene scene;
   scene.title = title;
+  scene.axis_unit = unit;
   LeverArmMarker origin;
   origin.color = QColor("#333333");
   origin.shape = LeverArmMarker::Shape::Star;
@@ -269,8 +303,46 @@ LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string&
 }
 
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme) {
-  return build_lever_arm_plot(parent, hsx_scene(points, title), theme);
+                             const Theme& theme, const std::string& unit) {
+  return build_lever_arm_plot(parent, hsx_scene(points, title, unit), theme);
+}
+
+namespace {
+
+// The picture of the summary's devices and geodesy with track (the
+// summary's own, moved out or copied).
+std::shared_ptr<const TrackPicture> picture_of(const hsx::Summary& summary, hsx::Track track) {
+  if (track.empty()) return nullptr;
+  const auto colors = device_colors(summary);
+  std::size_t next_colour = colors.size();
+  std::vector<TrackStyle> styles;
+  for (const auto& d : track.devices) {
+    const auto dev = summary.devices.find(d.device);
+    TrackStyle style;
+    style.name = dev != summary.devices.end() && !dev->second.name.empty() ? dev->second.name
+                                                                          : "Device " + std::to_string(d.device);
+    const auto c = colors.find(d.device);
+    const std::string color = c != colors.end() ? c->second : DEV_COLORS[next_colour++ % std::size(DEV_COLORS)];
+    style.color = QColor(QString::fromStdString(color));
+    styles.push_back(std::move(style));
+  }
+  const std::string* units = find(summary.geodesy, "UnitsName");
+  return std::make_shared<TrackPicture>(std::move(track), std::move(styles), "Survey Track \u2014 " + summary.filename,
+                                        units ? *units : std::string());
+}
+
+}  // namespace
+
+std::shared_ptr<const TrackPicture> track_picture(const hsx::Summary& summary) {
+  return picture_of(summary, summary.track);
+}
+
+HsxAnalysis analyze_hsx(const std::string& path, JobControl* job) {
+  JobControl never_stopped;
+  FileOutcome o = hsx_outcome(path, job != nullptr ? *job : never_stopped);
+  HsxAnalysis a = *std::static_pointer_cast<const HsxAnalysis>(o.data);
+  a.report = std::move(o.report);
+  return a;
 }
 
 void HSXAnalyzerTool::build_ui() {
@@ -281,31 +353,110 @@ void HSXAnalyzerTool::build_ui() {
   add_output_area(40);
 }
 
-void HSXAnalyzerTool::run() {
-  const std::string path = get("filepath");
-  if (path.empty()) throw ValueError("Please select an HSX file first.");
-  if (auto problem = file_problem(path)) throw ValueError(*problem);
-
-  run_in_background([this, path](JobControl& job) -> Finish {
-    job.add_total(file_size(path).value_or(0));
-    const hsx::Summary summary = hsx::parse_hsx(path, &job);
-    return [this, path, report = _format(summary), points = collect_hsx_points(summary)] {
-      set_result(report);
-      _show_plot(points, path);
-    };
-  });
+FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
+  hsx::Summary summary = hsx::parse_hsx(path, &job);
+  FileOutcome o;
+  o.report = HSXAnalyzerTool::_format(summary);
+  const auto whole = [](std::uint64_t v) { return SummaryValue(static_cast<std::int64_t>(v)); };
+  const auto text = [](const std::optional<std::string>& v) { return v ? SummaryValue(*v) : SummaryValue(); };
+  const auto seconds = [](const std::optional<double>& v) { return v ? SummaryValue(*v) : SummaryValue(); };
+  std::int64_t enabled = 0;
+  for (const auto& [number, d] : summary.devices) enabled += d.is_enabled() ? 1 : 0;
+  const std::string units = offset_units(summary);
+  o.summary = {
+      {"size_bytes", whole(summary.filesize)},
+      {"lines", whole(summary.lines)},
+      {"hsx_version", text(summary.hsx_version)},
+      {"survey_date", text(summary.date)},
+      {"data_start", seconds(summary.data_start)},
+      {"data_end", seconds(summary.data_end)},
+      // To the hundredth of a second the times are written with.
+      {"duration_s", summary.data_start && summary.data_end
+                         ? SummaryValue(std::round((*summary.data_end - *summary.data_start) * 100.0) / 100.0)
+                         : SummaryValue()},
+      {"devices", whole(summary.devices.size())},
+      {"enabled_devices", SummaryValue(enabled)},
+      {"offset_units", units == kEmDash ? SummaryValue() : SummaryValue(units)},
+  };
+  for (const auto& [tag, count] : summary.data_counts) o.summary.push_back({tag, whole(count)});
+  o.summary.push_back({"warnings", whole(summary.errors.size())});
+  auto a = std::make_shared<HsxAnalysis>();
+  a->points = collect_hsx_points(summary);
+  a->lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
+  a->unit = offset_unit_symbol(summary);
+  a->track = picture_of(summary, std::move(summary.track));
+  o.data = std::move(a);
+  return o;
 }
 
-void HSXAnalyzerTool::_show_plot(const std::vector<PlotPoint>& points, const std::string& path) {
-  ui::clear(_plot_container);
-  if (!points.empty()) {
-    build_hsx_plot(_plot_container, points, "Device Lever Arms \u2014 " + base_name(path), theme);
-  } else {
-    auto* notice = ui::label("No non-zero lever arms found to plot.", {"Segoe UI", 9, FontSpec::Italic},
-                             theme.color("muted", "#888888"));
-    ui::set_label_colors(notice, theme.color("muted", "#888888"), theme.color("content_bg", "#f5f7fa"));
-    ui::pack(_plot_container, notice, {0, 20, 20}, ui::Anchor::Center);
+std::vector<std::string> HSXAnalyzerTool::summary_columns(const std::vector<FileOutcome>& outcomes) const {
+  // Record tags in order of first appearance across the files, before the warnings.
+  std::vector<std::string> columns = summary_fixed_columns();
+  for (const auto& o : outcomes) {
+    for (const auto& c : o.summary) {
+      if (c.column == "warnings") continue;
+      if (std::find(columns.begin(), columns.end(), c.column) == columns.end()) columns.push_back(c.column);
+    }
   }
+  columns.emplace_back("warnings");
+  columns.emplace_back("error");
+  return columns;
+}
+
+std::string HSXAnalyzerTool::summary_help() const {
+  std::string text;
+  for (const auto& c : summary_fixed_columns()) text += c + ", ";
+  return text + "one column per record tag seen in any of the files (its count), warnings, error";
+}
+
+FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {
+  check_paths(paths, "Please select an HSX file first.");
+  return hsx_outcome;
+}
+
+void HSXAnalyzerTool::show(const FileOutcome& outcome, bool /*alone*/) {
+  set_result(outcome.report);
+  if (const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data)) _show_plot(*a);
+}
+
+std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool shown) const {
+  const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data);
+  if (!a) return {};
+  std::vector<Picture> out;
+  if (!a->points.empty()) {
+    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
+                                    shown ? _plot_container->findChild<LeverArmView*>() : nullptr));
+  }
+  if (a->track) out.push_back(plan_picture(a->track, shown ? _plot_container->findChild<PlanView*>() : nullptr));
+  return out;
+}
+
+void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
+  ui::clear(_plot_container);
+  const std::string background = theme.color("content_bg", "#f5f7fa");
+  auto page = [&background] {
+    auto* w = new QWidget;
+    ui::column(w);
+    ui::set_background(w, background);
+    return w;
+  };
+  QWidget* lever_arms = page();
+  if (!a.points.empty()) {
+    build_hsx_plot(lever_arms, a.points, a.lever_arm_title, theme, a.unit);
+  } else {
+    ui::pack(lever_arms, notice("No non-zero lever arms found to plot.", theme), {0, 20, 20}, ui::Anchor::Center);
+  }
+  QWidget* track = page();
+  if (a.track) {
+    build_plan_plot(track, a.track, theme, "track.png");
+  } else {
+    ui::pack(track, notice("No position records to plot.", theme), {0, 20, 20}, ui::Anchor::Center);
+  }
+  auto* tabs = new QTabWidget;
+  tabs->setDocumentMode(true);
+  tabs->addTab(lever_arms, QStringLiteral("Lever arms"));
+  tabs->addTab(track, QStringLiteral("Track"));
+  ui::pack(_plot_container, tabs, {0, 0, 0}, ui::Anchor::Stretch);
 }
 
 void HSXAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }
@@ -347,6 +498,7 @@ std::string HSXAnalyzerTool::_format(const hsx::Summary& s) {
   r.blank();
 
   r.section("DEVICES  (" + std::to_string(s.devices.size()) + " found)");
+  r.row("Offset Units:", offset_units(s));
   if (s.devices.empty()) r.line("    No devices found in header.");
   for (const auto& [number, d] : s.devices) device_block(r, number, d);
 

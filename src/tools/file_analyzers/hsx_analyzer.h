@@ -1,13 +1,15 @@
 // HSX File Analyzer: reads a HYSWEEP HSX file, reports its header, devices,
-// geodesy, data records and sonar settings, and draws the device lever arms
-// in the rotatable 3-D view.
+// geodesy, data records and sonar settings, draws the device lever arms in
+// the rotatable 3-D view and the survey track in a plan view.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "base_tool.h"
+#include "file_analyzer_tool.h"
 #include "hsx_analyzer/hsx_reader.h"
+#include "hsx_analyzer/hsx_track_plot.h"
 #include "widgets/lever_arm_view.h"
 
 namespace corvalen::hsx_analyzer {
@@ -30,35 +32,80 @@ bool _is_nonzero_offset(const hsx::Offset& offset);
 // The lever arms of the enabled devices, each device in its own colour.
 std::vector<PlotPoint> collect_hsx_points(const hsx::Summary& summary);
 
+// The unit of the offsets as the report names it: from the HSP work units,
+// "—" when no HSP record gives them.
+std::string offset_units(const hsx::Summary& summary);
+// Its short form for the lever-arm axes: "m", "US ft" or "intl ft"; metres
+// when the file does not say.
+std::string offset_unit_symbol(const hsx::Summary& summary);
+
 // The scene of the lever-arm view: the origin star, then per point a dashed
 // line from the origin, a marker and its boxed annotation; one legend entry
-// per device name; z and y inverted.
-LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title);
+// per device name; z and y inverted; the axes titled in the offsets' unit.
+LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title,
+                        const std::string& unit = "m");
 
 // Adds the view and its toolbar to parent. Returns the view.
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme);
+                             const Theme& theme, const std::string& unit = "m");
 
-class HSXAnalyzerTool : public BaseTool {
+// The survey-track picture of a summary: each device with positions in its
+// lever-arm colour (devices that have none continue the colours), the axes
+// in the geodesy block's unit name. Null when the file has no positions.
+std::shared_ptr<const TrackPicture> track_picture(const hsx::Summary& summary);
+
+// Everything the window shows of one file.
+struct HsxAnalysis {
+  std::string report;
+  std::vector<PlotPoint> points;  // lever arms; empty shows the notice
+  std::string lever_arm_title;
+  std::string unit;               // of the lever arms' axes
+  std::shared_ptr<const TrackPicture> track;  // null shows the notice
+};
+
+// Reads the file and builds the report and both pictures. Widget-free: runs
+// on a worker thread. Throws what parse_hsx throws (and Cancelled on a stop).
+HsxAnalysis analyze_hsx(const std::string& path, JobControl* job = nullptr);
+
+// The outcome of one file for the window, the runner, summaries and
+// documents: the report, a summary row, and the analysis (without its
+// report) as the pictures' data.
+FileOutcome hsx_outcome(const std::string& path, JobControl& job);
+
+class HSXAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "HSX File Analyzer";
   static constexpr const char* CATEGORY = "File Analyzers";
   static constexpr const char* DESCRIPTION = "Read and summarise HYSWEEP HSX (ASCII) multibeam/sidescan data files.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "*.hsx";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override {
+    return {"file",       "size_bytes", "lines",           "hsx_version", "survey_date", "data_start",
+            "data_end",   "duration_s", "devices",         "enabled_devices", "offset_units"};
+  }
+  // The fixed columns, one per record tag seen in any of the files (its
+  // count), then "warnings" and "error".
+  std::vector<std::string> summary_columns(const std::vector<FileOutcome>& outcomes) const override;
+  std::string summary_help() const override;
+  // The lever arms (when there are any) and the track (when the file has
+  // positions), as the window shows them when `shown`.
+  std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
   // The report of a summary.
   static std::string _format(const hsx::Summary& summary);
   // "Open in Text Editor": the picked file in the desktop's default application.
   void _open_in_editor();
-  // The lever-arm view of the points, or the notice that there is nothing to draw.
-  void _show_plot(const std::vector<PlotPoint>& points, const std::string& path);
+  // The pictures of an analysis in two tabs: the lever arms, then the track
+  // (each a notice when there is nothing to draw).
+  void _show_plot(const HsxAnalysis& analysis);
 
-  // Holds the lever-arm view, or the notice that there is nothing to draw.
+  // Holds the tabs of the pictures.
   QWidget* _plot_container = nullptr;
 };
 

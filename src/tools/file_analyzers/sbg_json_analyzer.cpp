@@ -10,6 +10,7 @@
 #include "widgets/analyzer_controls.h"
 #include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
+#include "widgets/pictures.h"
 #include "widgets/ui.h"
 
 namespace corvalen::sbg {
@@ -32,7 +33,7 @@ std::pair<std::string, std::string> style_of(const std::string& key) {
 
 }  // namespace
 
-LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme) {
+LeverArmScene plot_scene(const PointMap& points, const std::string& title) {
   LeverArmScene scene;
   scene.title = title;
   // The IMU is the origin of every lever arm: lines run from it.
@@ -57,8 +58,31 @@ LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::str
   }
   scene.invert_x = true;
   scene.invert_z = true;
-  return build_lever_arm_plot(parent, std::move(scene), theme);
+  return scene;
 }
+
+LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme) {
+  return build_lever_arm_plot(parent, plot_scene(points, title), theme);
+}
+
+namespace {
+
+// What the window and documents draw of one file.
+struct Drawn {
+  PointMap points;
+};
+
+std::string plot_title(const std::string& path) { return "Lever Arms \u2014 " + base_name(path); }
+
+std::string text_at(const JsonValue& data, std::initializer_list<std::string_view> keys) {
+  const JsonValue* v = &data;
+  for (const auto key : keys) {
+    if (!v->is_object() || (v = v->find(key)) == nullptr) return {};
+  }
+  return value_text(*v);
+}
+
+}  // namespace
 
 void SBGJsonAnalyzerTool::build_ui() {
   add_separator("Select JSON File");
@@ -68,31 +92,53 @@ void SBGJsonAnalyzerTool::build_ui() {
   add_output_area(60);
 }
 
-void SBGJsonAnalyzerTool::run() {
-  const std::string path = get("filepath");
-  if (path.empty()) throw ValueError("Please select a JSON file first.");
-  if (auto problem = file_problem(path)) throw ValueError(*problem);
-
-  run_in_background([this, path](JobControl& job) -> Finish {
-    job.add_total(file_size(path).value_or(0));
+FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::string>& paths) {
+  check_paths(paths, "Please select a JSON file first.");
+  return [](const std::string& path, JobControl& job) {
     const JsonValue data = read_document(path);
     job.check();
     job.set_done(job.total());
-    std::string report = format_report(data, base_name(path));
+    FileOutcome o;
+    o.report = format_report(data, base_name(path));
+    auto drawn = std::make_shared<Drawn>();
     // A lever arm the view cannot take is refused after the report is shown.
-    PointMap points;
-    std::exception_ptr refused;
     try {
-      points = collect_points(data);
-    } catch (...) {
-      refused = std::current_exception();
+      drawn->points = collect_points(data);
+    } catch (const ValueError& e) {
+      o.error = e.what();
     }
-    return [this, path, report = std::move(report), points = std::move(points), refused] {
-      set_result(report);
-      if (refused) std::rethrow_exception(refused);
-      _show_points(points, path);
+    const JsonValue* serial = data.is_object() && data.find("device") != nullptr && data.find("device")->is_object()
+                                  ? data.find("device")->find("serialNumber")
+                                  : nullptr;
+    std::string motion = text_at(data, {"settings", "insFilter", "motionProfile"});
+    if (motion.empty()) motion = text_at(data, {"settings", "sensor", "motionProfile"});
+    o.summary = {
+        {"product_code", text_at(data, {"device", "productCode"})},
+        {"serial_number", serial != nullptr ? text_at(data, {"device", "serialNumber"})
+                                            : text_at(data, {"device", "deviceId"})},
+        {"imu_product_code", text_at(data, {"device", "imu", "productCode"})},
+        {"motion_profile", motion},
+        {"lever_arms", static_cast<std::int64_t>(drawn->points.empty() ? 0 : drawn->points.size() - 1)},
+        {"warnings", std::string(drawn->points.size() <= 1 && !o.error ? "No non-zero lever arms found in this file." : "")},
     };
-  });
+    o.data = drawn;
+    return o;
+  };
+}
+
+void SBGJsonAnalyzerTool::show(const FileOutcome& outcome, bool alone) {
+  set_result(outcome.report);
+  if (outcome.error) return;
+  const PointMap& points = std::static_pointer_cast<const Drawn>(outcome.data)->points;
+  if (!alone && points.size() <= 1) return;  // the summary's warnings say so
+  _show_points(points, outcome.path);
+}
+
+std::vector<Picture> SBGJsonAnalyzerTool::pictures(const FileOutcome& outcome, bool shown) const {
+  const auto drawn = std::static_pointer_cast<const Drawn>(outcome.data);
+  if (!drawn || drawn->points.size() <= 1) return {};
+  return {lever_arm_picture(plot_scene(drawn->points, plot_title(outcome.path)),
+                            shown ? _plot_container->findChild<LeverArmView*>() : nullptr)};
 }
 
 void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<std::string> filepath) {
@@ -104,11 +150,11 @@ void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<
 
 void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath) {
   if (points.size() <= 1) {
-    show_info("No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.");
+    show_info(kNoLeverArms);
     return;
   }
   ui::clear(_plot_container);
-  build_plot(_plot_container, points, "Lever Arms \u2014 " + base_name(filepath), theme);
+  build_plot(_plot_container, points, plot_title(filepath), theme);
 }
 
 void SBGJsonAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }

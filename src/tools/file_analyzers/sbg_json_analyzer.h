@@ -13,12 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base_tool.h"
+#include "file_analyzer_tool.h"
+#include "widgets/lever_arm_view.h"
 #include "sbg_json_analyzer/json_value.h"
-
-namespace corvalen {
-class LeverArmView;
-}
 
 namespace corvalen::sbg {
 
@@ -95,23 +92,35 @@ extern const LabelTable<13> LABELS;
 // ValueError naming its key path.
 PointMap collect_points(const JsonValue& data);
 
+// The scene of the lever-arm view of the points.
+LeverArmScene plot_scene(const PointMap& points, const std::string& title);
+
 // Adds the lever-arm view of the points to parent's stack (parent is not
 // cleared) and returns it.
 LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme);
 
 // ---- The tool ----
 
-class SBGJsonAnalyzerTool : public BaseTool {
+inline constexpr const char* kNoLeverArms =
+    "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.";
+
+class SBGJsonAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "SBG INS JSON Analyzer";
   static constexpr const char* CATEGORY = "File Analyzers";
   static constexpr const char* DESCRIPTION = "Read and summarise SBG Systems INS session/configuration JSON files.";
   static constexpr const char* VERSION = "1.0";
   static constexpr const char* AUTHOR = "";
+  static constexpr const char* OPENS = "*.json";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override {
+    return {"file", "product_code", "serial_number", "imu_product_code", "motion_profile", "lever_arms", "warnings"};
+  }
+  std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
   // Draws the view of an already decoded document; the path defaults to the
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.

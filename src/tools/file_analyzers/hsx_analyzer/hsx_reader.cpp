@@ -37,7 +37,7 @@ const std::map<std::string, std::string, std::less<>> PROJ_CODES = {
 };
 
 const std::map<std::int64_t, std::string> UNIT_NAMES = {
-    {0, "Metres"},
+    {0, "Meters"},
     {1, "US Survey Feet"},
     {2, "International Feet"},
 };
@@ -178,47 +178,136 @@ std::optional<std::int64_t> hex_field(std::string_view t) {
   return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
-std::string join(const std::vector<std::string_view>& tokens, std::size_t from) {
+// The first tokens of a line (as many as any record rule reads) and where
+// each starts; the rest of a long line is never split up front.
+class Tokens {
+ public:
+  static constexpr std::size_t kHeld = 16;
+
+  explicit Tokens(std::string_view line) : line_(line) {
+    std::size_t pos = 0;
+    while (n_ <= kHeld) {
+      const std::string_view t = next_token(line, pos);
+      if (t.empty()) break;
+      if (n_ < kHeld) tokens_[n_] = t;
+      ++n_;
+    }
+  }
+  // The number of tokens, or kHeld + 1 when there are more than kHeld.
+  std::size_t size() const { return n_; }
+  std::string_view operator[](std::size_t i) const { return i < std::min(n_, kHeld) ? tokens_[i] : std::string_view(); }
+  // The line from token i on (empty when there is no token i).
+  std::string_view from(std::size_t i) const {
+    const std::string_view t = (*this)[i];
+    return t.empty() ? std::string_view() : line_.substr(static_cast<std::size_t>(t.data() - line_.data()));
+  }
+
+ private:
+  std::string_view line_;
+  std::string_view tokens_[kHeld];
+  std::size_t n_ = 0;
+};
+
+// Bytes of raw text enough for kMaxText characters (at most four bytes each)
+// and the sign that there were more.
+constexpr std::size_t kTextBytes = 4 * kMaxText + 8;
+
+// The tokens of raw joined with single blanks, stopped once longer than
+// kTextBytes.
+std::string joined_tokens(std::string_view raw) {
   std::string out;
-  for (std::size_t i = from; i < tokens.size(); ++i) {
-    if (i > from) out += ' ';
-    out += tokens[i];
+  std::size_t pos = 0;
+  for (std::string_view t = next_token(raw, pos); !t.empty() && out.size() <= kTextBytes;
+       t = next_token(raw, pos)) {
+    if (!out.empty()) out += ' ';
+    out.append(t.substr(0, kTextBytes + 1 - std::min(out.size(), kTextBytes)));
   }
   return out;
 }
 
-// "key = value" split at the first "=", both sides trimmed.
-std::pair<std::string, std::string> key_value(std::string_view text) {
-  const std::size_t eq = text.find('=');
-  return {std::string(trim(text.substr(0, eq))), std::string(trim(text.substr(eq + 1)))};
+// Counts the characters of well-formed UTF-8 up to max + 1.
+std::size_t length_up_to(std::string_view utf8, std::size_t max, std::size_t& cut_at) {
+  std::size_t n = 0, pos = 0;
+  while (pos < utf8.size()) {
+    if (n == max) cut_at = pos;
+    if (n > max) return n;
+    next_code_point(utf8, pos);
+    ++n;
+  }
+  return n;
+}
+
+// A byte count as "16 MiB" when it is whole mebibytes.
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return commas(static_cast<std::int64_t>(bytes / kMiB)) + " MiB";
+  return commas(static_cast<std::int64_t>(bytes)) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// What the reader left out to stay within its limits.
+struct LeftOut {
+  std::uint64_t device_records = 0;
+  std::uint64_t offset_records = 0;
+  std::uint64_t tag_records = 0;
+  std::uint64_t long_tag_records = 0;
+  std::uint64_t snr_records = 0;       // of devices beyond the limit
+  std::uint64_t snr_settings = 0;      // beyond kMaxSnrSettings in a record
+  std::uint64_t snr_values = 0;        // beyond the distinct-value limits
+  std::uint64_t snr_long_values = 0;
+  std::uint64_t geodesy_entries = 0;
+  std::uint64_t cut_texts = 0;
+};
+
+// Data records that carry a time, and those the track reads. HSX times are
+// seconds past midnight of the TND date, so a file logged just after
+// midnight starts near 0; they may run past 86400 into a second day.
+constexpr double kLatestTime = 172800.0;
+
+enum class Kind { Untimed, Timed, Top, Pos, Fix, Snr };
+
+constexpr std::uint32_t code3(const char* t) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(t[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(t[1])) << 8 | static_cast<unsigned char>(t[2]);
 }
 
 // The record tags with rules of their own, in the header and the data alike.
 bool is_record_tag(std::string_view tag) {
-  static const char* const kTags[] = {"FTP", "HSX", "TND", "INF", "DEV", "DV2", "OF2", "HSP", "SVC", "EOH"};
-  return std::any_of(std::begin(kTags), std::end(kTags), [&](const char* t) { return tag == t; });
+  if (tag.size() != 3) return false;
+  switch (code3(tag.data())) {
+    case code3("FTP"): case code3("HSX"): case code3("TND"): case code3("INF"): case code3("DEV"):
+    case code3("DV2"): case code3("OF2"): case code3("HSP"): case code3("SVC"): case code3("EOH"):
+      return true;
+    default:
+      return false;
+  }
 }
 
-// Data records that carry a time: where it is and the range accepted.
-struct TimeRule {
-  std::size_t token;
-  double lo, hi;
-};
-
-std::optional<TimeRule> time_rule(std::string_view tag) {
-  static const char* const kTimed[] = {"POS", "GYR", "HCP", "GPS", "TID", "DFT", "FIX", "CAB", "SVM", "SNR"};
-  if (std::any_of(std::begin(kTimed), std::end(kTimed), [&](const char* t) { return tag == t; })) {
-    return TimeRule{2, 10100.0, 172800.0};
+// One switch on the three letters instead of a string compare per tag: this
+// runs for every data record.
+Kind kind_of(std::string_view tag) {
+  if (tag.size() != 3) return Kind::Untimed;
+  switch (code3(tag.data())) {
+    case code3("POS"): return Kind::Pos;
+    case code3("FIX"): return Kind::Fix;
+    case code3("SNR"): return Kind::Snr;
+    case code3("TOP"): return Kind::Top;
+    // RMB and RSS records are "TAG device time ...", as every other timed record.
+    case code3("GYR"): case code3("HCP"): case code3("GPS"): case code3("TID"): case code3("DFT"):
+    case code3("CAB"): case code3("SVM"): case code3("RMB"): case code3("RSS"):
+      return Kind::Timed;
+    default: return Kind::Untimed;
   }
-  // RMB and RSS records are "TAG device time ...", as every other timed record.
-  if (tag == "RMB" || tag == "RSS") return TimeRule{2, 100.0, 172800.0};
-  if (tag == "TOP") return TimeRule{1, 100.0, 172800.0};
-  return std::nullopt;
+}
+
+std::optional<double> accepted_time(std::string_view token) {
+  const auto t = real_field(token);
+  if (!t || !(*t >= 0.0 && *t <= kLatestTime)) return std::nullopt;
+  return t;
 }
 
 class Reader {
  public:
-  explicit Reader(Summary& s) : s_(s) {}
+  Reader(Summary& s, std::size_t max_line) : s_(s), too_long_(size_text(max_line)) {}
 
   void line(std::string_view raw) {
     ++s_.lines;
@@ -252,28 +341,100 @@ class Reader {
     tagged_line(stripped);
   }
 
+  // A line too long to hold: it is not read, and the warnings name it.
+  void unreadable_line() {
+    ++s_.lines;
+    ++s_.unreadable_lines;
+    if (s_.unreadable_lines <= kMaxNamedLines) {
+      s_.errors.push_back("Line " + commas(static_cast<std::int64_t>(s_.lines)) + " is longer than " + too_long_ +
+                          ": not read.");
+    }
+  }
+
   void finish(bool read_whole_file) {
     if (read_whole_file && block_ && !block_->empty()) s_.geodesy = *block_;
     if (have_time_) {
       s_.data_start = first_time_;
       s_.data_end = last_time_;
     }
+    s_.track = track_.finish();
+    warn_left_out();
   }
 
  private:
-  void tagged_line(std::string_view raw_stripped) {
-    const std::string text = sanitize_utf8(raw_stripped);
-    const std::vector<std::string_view> tokens = split_whitespace(text);
-    const std::string tag = upper_tag(tokens[0]);
+  void warn_left_out() {
+    auto n = [](std::uint64_t v) { return commas(static_cast<std::int64_t>(v)); };
+    auto counted = [&n](std::uint64_t v, const char* one, const char* many) { return n(v) + " " + (v == 1 ? one : many); };
+    auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
+    if (s_.unreadable_lines > kMaxNamedLines) {
+      warn(counted(s_.unreadable_lines - kMaxNamedLines, "more line", "more lines") + " longer than " + too_long_ +
+           ": not read.");
+    }
+    if (left_.device_records > 0) {
+      warn("Only the first " + n(kMaxDevices) + " devices are kept; " +
+           counted(left_.device_records, "record", "records") + " of further devices left out.");
+    }
+    if (left_.offset_records > 0) {
+      warn("Only the first " + n(kMaxOffsets) + " offsets are kept; " +
+           counted(left_.offset_records, "OF2 record", "OF2 records") + " of further offsets left out.");
+    }
+    if (left_.geodesy_entries > 0) {
+      warn("Only the first " + n(kMaxGeodesyEntries) + " geodesy entries are kept; " +
+           counted(left_.geodesy_entries, "further entry", "further entries") + " left out.");
+    }
+    if (left_.tag_records > 0) {
+      warn("Only the first " + n(kMaxTags) + " record tags are counted; " +
+           counted(left_.tag_records, "record", "records") + " of further tags left out.");
+    }
+    if (left_.long_tag_records > 0) {
+      warn("Record tags longer than " + n(kMaxTagLength) + " characters are not counted; " +
+           counted(left_.long_tag_records, "such record", "such records") + " left out.");
+    }
+    if (left_.snr_records > 0) {
+      warn("Only the SNR settings of the first " + n(kMaxDevices) + " devices are kept; " +
+           counted(left_.snr_records, "SNR record", "SNR records") + " of further devices left out.");
+    }
+    if (left_.snr_settings > 0) {
+      warn("Only the first " + n(kMaxSnrSettings) + " settings of an SNR record are read; " +
+           counted(left_.snr_settings, "further setting", "further settings") + " left out.");
+    }
+    if (left_.snr_values > 0) {
+      warn("Only " + n(kMaxSnrValuesPerSetting) + " distinct values per SNR setting and " + n(kMaxSnrValues) +
+           " in all are kept; " + counted(left_.snr_values, "further value", "further values") + " left out.");
+    }
+    if (left_.snr_long_values > 0) {
+      warn("SNR setting values longer than " + n(kMaxSnrValueLength) + " characters are not kept; " +
+           counted(left_.snr_long_values, "such value", "such values") + " left out.");
+    }
+    if (left_.cut_texts > 0) {
+      warn(counted(left_.cut_texts, "text", "texts") + " longer than " + n(kMaxText) +
+           " characters cut short, ending in \u2026.");
+    }
+  }
+
+  // Raw text as the summary keeps it: decoded, and cut to kMaxText
+  // characters with an ellipsis when longer.
+  std::string kept(std::string_view raw) {
+    const bool long_raw = raw.size() > kTextBytes;
+    std::string text = sanitize_utf8(long_raw ? raw.substr(0, kTextBytes) : raw);
+    if (!long_raw && text.size() <= kMaxText) return text;
+    std::size_t cut_at = text.size();
+    if (length_up_to(text, kMaxText, cut_at) <= kMaxText && !long_raw) return text;
+    ++left_.cut_texts;
+    text.resize(cut_at);
+    return text + "\u2026";
+  }
+
+  // The tokens of raw joined with single blanks, as kept text.
+  std::string kept_joined(std::string_view raw) { return kept(joined_tokens(raw)); }
+
+  void tagged_line(std::string_view line) {
+    const Tokens t(line);
+    const bool long_tag = t[0].size() > kMaxTagLength;
+    const std::string tag = long_tag ? std::string() : upper_tag(t[0]);
 
     if (tag == "INI") {
-      const std::string rest = join(tokens, 1);
-      if (rest == "[Geodesy]") {
-        block_.emplace();
-      } else if (block_ && rest.find('=') != std::string::npos) {
-        auto [key, value] = key_value(rest);
-        (*block_)[key] = value;
-      }
+      ini_record(t);
       return;
     }
     if (block_) {
@@ -281,24 +442,47 @@ class Reader {
       // takes its own rule, as a line beginning with "[" ends it.
       if (is_record_tag(tag)) {
         publish_block();
-      } else if (text[0] == '[' && text != "[Geodesy]") {
+      } else if (line[0] == '[' && line != "[Geodesy]") {
         publish_block();
         return;
       } else {
-        if (text.find('=') != std::string::npos) {
-          auto [key, value] = key_value(text);
-          (*block_)[key] = value;
-        }
+        const std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos) block_put(kept(trim(line.substr(0, eq))), kept(trim(line.substr(eq + 1))));
         return;
       }
-    } else if (text == "[Geodesy]") {
+    } else if (line == "[Geodesy]") {
       block_.emplace();
       return;
     }
     if (is_record_tag(tag)) {
-      header_record(tag, text, tokens);
+      header_record(tag, t);
     } else if (!s_.in_header) {
-      data_record(tag, text);
+      if (long_tag) ++left_.long_tag_records;
+      else data_record(tag, line);
+    }
+  }
+
+  void ini_record(const Tokens& t) {
+    const std::string_view rest = t.from(1);
+    if (rest == "[Geodesy]") {
+      block_.emplace();
+    } else if (!rest.empty() && rest[0] == '[') {
+      // Another INI section begins: the geodesy block ends with it.
+      if (block_) publish_block();
+    } else if (block_) {
+      const std::size_t eq = rest.find('=');
+      if (eq != std::string_view::npos) block_put(kept_joined(rest.substr(0, eq)), kept_joined(rest.substr(eq + 1)));
+    }
+  }
+
+  void block_put(std::string key, std::string value) {
+    auto it = block_->find(key);
+    if (it != block_->end()) {
+      it->second = std::move(value);
+    } else if (block_->size() < kMaxGeodesyEntries) {
+      block_->emplace(std::move(key), std::move(value));
+    } else {
+      ++left_.geodesy_entries;
     }
   }
 
@@ -307,25 +491,30 @@ class Reader {
     block_.reset();
   }
 
-  Device& device(std::int64_t number, const char* type) {
-    auto [it, created] = s_.devices.try_emplace(number);
-    if (created) {
-      it->second.type = type;
-      if (std::string_view(type) != "DEV") it->second.name = "Device " + std::to_string(number);
+  // The device record of a number, created when new; nullptr beyond the limit.
+  Device* device(std::int64_t number, const char* type) {
+    auto it = s_.devices.find(number);
+    if (it != s_.devices.end()) return &it->second;
+    if (s_.devices.size() >= kMaxDevices) {
+      ++left_.device_records;
+      return nullptr;
     }
-    return it->second;
+    Device& d = s_.devices[number];
+    d.type = type;
+    if (std::string_view(type) != "DEV") d.name = "Device " + std::to_string(number);
+    return &d;
   }
 
-  void header_record(const std::string& tag, const std::string& text, const std::vector<std::string_view>& t) {
+  void header_record(const std::string& tag, const Tokens& t) {
     const std::size_t n = t.size();
     if (tag == "FTP") {
-      s_.ftp_version = join(t, 1);
+      s_.ftp_version = kept_joined(t.from(1));
     } else if (tag == "HSX") {
-      if (n >= 2) s_.hsx_version = std::string(t[1]);
+      if (n >= 2) s_.hsx_version = kept(t[1]);
     } else if (tag == "TND") {
       if (n >= 3) {
-        s_.start_time = std::string(t[1]);
-        s_.date = std::string(t[2]);
+        s_.start_time = kept(t[1]);
+        s_.date = kept(t[2]);
       }
     } else if (tag == "INF") {
       inf_record(t);
@@ -334,9 +523,10 @@ class Reader {
       const auto number = whole_field(t[1]);
       const auto code = whole_field(t[2]);
       if (!number || !code) return;
-      Device& d = device(*number, "DEV");
-      d.name = device_name(text, t);
-      d.dev_caps = decode_dev_caps(*code);
+      Device* d = device(*number, "DEV");
+      if (d == nullptr) return;
+      d->name = device_name(t);
+      d->dev_caps = decode_dev_caps(*code);
     } else if (tag == "DV2") {
       if (n < 3) return;
       const auto number = whole_field(t[1]);
@@ -344,10 +534,11 @@ class Reader {
       const auto towfish = n > 3 ? whole_field(t[3]) : std::optional<std::int64_t>(0);
       const auto enabled = n > 4 ? whole_field(t[4]) : std::optional<std::int64_t>(1);
       if (!number || !code || !towfish || !enabled) return;
-      Device& d = device(*number, "DV2");
-      d.dv2_caps = decode_dv2_caps(*code);
-      d.towfish = *towfish == 1;
-      d.enabled = *enabled == 1;
+      Device* d = device(*number, "DV2");
+      if (d == nullptr) return;
+      d->dv2_caps = decode_dv2_caps(*code);
+      d->towfish = *towfish == 1;
+      d->enabled = *enabled == 1;
     } else if (tag == "OF2") {
       of2_record(t);
     } else if (tag == "HSP") {
@@ -363,46 +554,57 @@ class Reader {
   // DEV name: a quoted name is taken from the line up to its closing quote,
   // so that runs of blanks inside survive and the driver path and version
   // that follow are left out; otherwise tokens 3 onward, quotes trimmed.
-  static std::string device_name(const std::string& text, const std::vector<std::string_view>& t) {
-    if (t.size() > 3 && t[3][0] == '"') {
-      const std::size_t open = static_cast<std::size_t>(t[3].data() - text.data());
-      const std::size_t close = text.find('"', open + 1);
-      if (close != std::string::npos) return text.substr(open + 1, close - open - 1);
+  std::string device_name(const Tokens& t) {
+    const std::string_view rest = t.from(3);
+    if (!rest.empty() && rest[0] == '"') {
+      const std::size_t close = rest.find('"', 1);
+      if (close != std::string_view::npos) return kept(rest.substr(1, close - 1));
     }
-    std::string name = join(t, 3);
+    std::string name = joined_tokens(rest);
     const std::size_t begin = name.find_first_not_of('"');
     if (begin == std::string::npos) return {};
-    return name.substr(begin, name.find_last_not_of('"') - begin + 1);
+    return kept(std::string_view(name).substr(begin, name.find_last_not_of('"') - begin + 1));
   }
 
-  void inf_record(const std::vector<std::string_view>& t) {
-    const std::string raw = join(t, 1);
+  // INF: the quoted strings of tokens 1 onward joined with single blanks
+  // (the first four are the survey's names), and the last token that does
+  // not begin with a quote (the sound velocity).
+  void inf_record(const Tokens& t) {
     std::vector<std::string> quoted;
-    for (std::size_t i = 0; i < raw.size();) {
-      if (raw[i] != '"') {
-        ++i;
-        continue;
-      }
-      const std::size_t close = raw.find('"', i + 1);
-      if (close == std::string::npos) {
-        quoted.push_back(raw.substr(i + 1));
-        break;
-      }
-      quoted.push_back(raw.substr(i + 1, close - i - 1));
-      i = close + 1;
-    }
-    std::optional<std::string>* fields[] = {&s_.surveyor, &s_.vessel, &s_.project, &s_.area};
-    for (std::size_t k = 0; k < quoted.size() && k < 4; ++k) *fields[k] = quoted[k];
+    std::string current;
+    bool in_quote = false;
     std::optional<std::string_view> last_unquoted;
-    for (std::size_t k = 1; k < t.size(); ++k) {
-      if (t[k][0] != '"') last_unquoted = t[k];
+    const std::string_view rest = t.from(1);
+    std::size_t pos = 0;
+    bool first = true;
+    auto add = [&](char c) {
+      if (!in_quote) {
+        if (c == '"') in_quote = true;
+        return;
+      }
+      if (c == '"') {
+        if (quoted.size() < 4) quoted.push_back(kept(current));
+        current.clear();
+        in_quote = false;
+      } else if (quoted.size() < 4 && current.size() <= kTextBytes) {
+        current += c;
+      }
+    };
+    for (std::string_view tok = next_token(rest, pos); !tok.empty(); tok = next_token(rest, pos)) {
+      if (!first) add(' ');
+      first = false;
+      for (const char c : tok) add(c);
+      if (tok[0] != '"') last_unquoted = tok;
     }
+    if (in_quote && quoted.size() < 4) quoted.push_back(kept(current));
+    std::optional<std::string>* fields[] = {&s_.surveyor, &s_.vessel, &s_.project, &s_.area};
+    for (std::size_t k = 0; k < quoted.size(); ++k) *fields[k] = std::move(quoted[k]);
     if (last_unquoted) {
       if (const auto v = real_field(*last_unquoted)) s_.sound_vel = *v;
     }
   }
 
-  void of2_record(const std::vector<std::string_view>& t) {
+  void of2_record(const Tokens& t) {
     if (t.size() < 9) return;
     const auto number = whole_field(t[1]);
     const auto offset_no = whole_field(t[2]);
@@ -412,24 +614,31 @@ class Reader {
       if (!v[k - 3]) return;
     }
     if (!number || !offset_no) return;
-    Device& d = device(*number, "OF2");
+    Device* d = device(*number, "OF2");
+    if (d == nullptr) return;
     const std::string label = offset_label(*offset_no);
     const Offset offset{*v[0], *v[1], *v[2]};
     const Rotation rotation{*v[3], *v[4], *v[5]};
+    const bool known = std::any_of(d->offsets.begin(), d->offsets.end(), [&](const auto& o) { return o.first == label; });
+    if (!known && offsets_ >= kMaxOffsets) {
+      ++left_.offset_records;
+      return;
+    }
+    if (!known) ++offsets_;
     auto put = [&label](auto& list, const auto& value) {
-      for (auto& [l, existing] : list) {
-        if (l == label) {
-          existing = value;
+      for (auto& entry : list) {
+        if (entry.first == label) {
+          entry.second = value;
           return;
         }
       }
       list.emplace_back(label, value);
     };
-    put(d.offsets, offset);
-    put(d.rotations, rotation);
+    put(d->offsets, offset);
+    put(d->rotations, rotation);
   }
 
-  void hsp_record(const std::vector<std::string_view>& t) {
+  void hsp_record(const Tokens& t) {
     if (t.size() < 10) return;
     std::optional<double> v[7];
     const std::size_t positions[7] = {1, 2, 3, 4, 5, 6, 9};
@@ -439,45 +648,77 @@ class Reader {
     }
     const auto units = t.size() >= 12 ? whole_field(t[11]) : std::optional<std::int64_t>(0);
     if (!units) return;
-    s_.hsp = SurveyParameters{*v[0], *v[1], *v[2], *v[3], *v[4], *v[5], *v[6], *units};
+    s_.hsp = SurveyParameters{*v[0], *v[1], *v[2], *v[3], *v[4], *v[5], *v[6], *units, t.size() >= 12};
   }
 
-  // A data record: its count, its SNR settings, its time. `line` is the
-  // stripped line; tag is upper case and valid UTF-8.
+  // A data record: its count, its SNR settings, its time, and for POS and
+  // FIX its place on the track. `line` is the stripped line; tag is upper
+  // case and valid UTF-8.
   void data_record(std::string_view tag, std::string_view line) {
-    count(tag);
-    if (tag == "SNR") snr_record(line);
-    const auto rule = time_rule(tag);
-    if (!rule) return;
-    std::size_t pos = 0;
-    std::string_view token;
-    for (std::size_t k = 0; k <= rule->token; ++k) {
-      token = next_token(line, pos);
-      if (token.empty()) return;  // too few tokens
+    if (!count(tag)) return;
+    const Kind kind = kind_of(tag);
+    if (kind == Kind::Snr) snr_record(line);
+    if (kind == Kind::Untimed) return;
+    const std::size_t time_at = kind == Kind::Top ? 1 : 2;
+    // Tokens 0 to 5 at most: the time, and what POS and FIX give the track.
+    std::string_view t[6];
+    const std::size_t wanted = kind == Kind::Pos ? 5 : kind == Kind::Fix ? 6 : time_at + 1;
+    std::size_t n = 0, pos = 0;
+    while (n < wanted) {
+      t[n] = next_token(line, pos);
+      if (t[n].empty()) break;
+      ++n;
     }
-    const auto t = real_field(token);
-    if (!t || !(*t >= rule->lo && *t <= rule->hi)) return;
-    if (!have_time_) {
-      first_time_ = last_time_ = *t;
-      have_time_ = true;
-    } else {
-      first_time_ = std::min(first_time_, *t);
-      last_time_ = std::max(last_time_, *t);
+    if (n <= time_at) return;  // too few tokens
+    const auto time = accepted_time(t[time_at]);
+    if (time) {
+      if (!have_time_) {
+        first_time_ = last_time_ = *time;
+        have_time_ = true;
+      } else {
+        first_time_ = std::min(first_time_, *time);
+        last_time_ = std::max(last_time_, *time);
+      }
+    }
+    if (kind == Kind::Pos) {
+      if (n < 5 || !time) return;
+      const auto device = whole_field(t[1]);
+      const auto x = real_field(t[3]);
+      const auto y = real_field(t[4]);
+      if (device && x && y) track_.position(*device, *time, *x, *y);
+    } else if (kind == Kind::Fix) {
+      const auto device = whole_field(t[1]);
+      if (!device) return;
+      ++fixes_;
+      std::string label = n > 3 ? kept(t[3].substr(0, 64)) : std::to_string(fixes_);
+      std::optional<TrackPoint> at;
+      if (n > 5) {
+        const auto x = real_field(t[4]);
+        const auto y = real_field(t[5]);
+        if (x && y) at = TrackPoint{*x, *y};
+      }
+      track_.fix(*device, time, std::move(label), at);
     }
   }
 
-  void count(std::string_view tag) {
+  // Counts the record under its tag; false when the tag is beyond the limit.
+  bool count(std::string_view tag) {
     if (last_count_ < s_.data_counts.size() && s_.data_counts[last_count_].first == tag) {
       ++s_.data_counts[last_count_].second;
-      return;
+      return true;
     }
     auto it = count_index_.find(std::string(tag));
     if (it == count_index_.end()) {
+      if (s_.data_counts.size() >= kMaxTags) {
+        ++left_.tag_records;
+        return false;
+      }
       it = count_index_.emplace(std::string(tag), s_.data_counts.size()).first;
       s_.data_counts.emplace_back(std::string(tag), 0);
     }
     last_count_ = it->second;
     ++s_.data_counts[last_count_].second;
+    return true;
   }
 
   // SNR settings, read from the raw line: only values not seen before are
@@ -485,36 +726,58 @@ class Reader {
   void snr_record(std::string_view line) {
     tokens_.clear();
     std::size_t pos = 0;
-    for (std::string_view t = next_token(line, pos); !t.empty(); t = next_token(line, pos)) tokens_.push_back(t);
+    std::uint64_t beyond = 0;  // settings tokens past those read
+    for (std::string_view t = next_token(line, pos); !t.empty(); t = next_token(line, pos)) {
+      if (tokens_.size() < 6 + kMaxSnrSettings) tokens_.push_back(t);
+      else ++beyond;
+    }
     const auto& t = tokens_;
     if (t.size() < 7) return;
     const auto number = whole_field(t[1]);
     const auto sonar_id = whole_field(t[4]);
     const auto ns = whole_field(t[5]);
     if (!number || !sonar_id || !ns) return;
-    auto [it, created] = s_.snr_summary.try_emplace(*number);
+    auto it = s_.snr_summary.find(*number);
+    if (it == s_.snr_summary.end()) {
+      if (s_.snr_summary.size() >= kMaxDevices) {
+        ++left_.snr_records;
+        return;
+      }
+      it = s_.snr_summary.emplace(*number, SnrEntry{*sonar_id, *ns, {}}).first;
+    }
     SnrEntry& entry = it->second;
-    if (created) {
-      entry.sonar_id = *sonar_id;
-      entry.ns = *ns;
+    // Settings this record gives (its count, as far as tokens exist, within
+    // the entry's count) and those of them past the limit.
+    const std::int64_t available = static_cast<std::int64_t>(t.size() - 6 + beyond);
+    const std::int64_t given = std::min({*ns, available, entry.ns});
+    if (given > static_cast<std::int64_t>(kMaxSnrSettings)) {
+      left_.snr_settings += static_cast<std::uint64_t>(given) - kMaxSnrSettings;
     }
     // Sets are made as values arrive: an empty set shows nowhere.
-    const std::int64_t available = static_cast<std::int64_t>(t.size()) - 6;
-    const std::int64_t given = std::min({*ns, available, entry.ns});
-    for (std::int64_t i = 0; i < given; ++i) {
+    const std::int64_t read = std::min<std::int64_t>(given, kMaxSnrSettings);
+    for (std::int64_t i = 0; i < read; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (entry.fields.size() <= k) entry.fields.resize(k + 1);
       auto& set = entry.fields[k];
       const std::string_view value = t[6 + k];
-      if (is_ascii(value)) {
-        if (set.find(value) == set.end()) set.emplace(value);
-      } else {
-        set.insert(sanitize_utf8(value));
+      if (set.find(value) != set.end()) continue;
+      if (value.size() > kMaxSnrValueLength) {
+        ++left_.snr_long_values;
+        continue;
       }
+      std::string text = is_ascii(value) ? std::string(value) : sanitize_utf8(value);
+      if (set.find(text) != set.end()) continue;
+      if (set.size() >= kMaxSnrValuesPerSetting || snr_values_ >= kMaxSnrValues) {
+        ++left_.snr_values;
+        continue;
+      }
+      set.insert(std::move(text));
+      ++snr_values_;
     }
   }
 
   Summary& s_;
+  std::string too_long_;  // the longest line read, as the warnings name it
   std::optional<std::map<std::string, std::string>> block_;  // the geodesy block while open
   std::unordered_map<std::string, std::size_t> count_index_;
   std::vector<std::string_view> tokens_;  // reused by every SNR record
@@ -522,6 +785,11 @@ class Reader {
   bool have_time_ = false;
   double first_time_ = 0.0;
   double last_time_ = 0.0;
+  LeftOut left_;
+  std::size_t offsets_ = 0;     // offset labels kept, all devices
+  std::size_t snr_values_ = 0;  // distinct SNR values kept, all settings
+  std::uint64_t fixes_ = 0;     // FIX records met
+  TrackBuilder track_;
 };
 
 }  // namespace
@@ -586,14 +854,14 @@ std::string decode_dv2_caps(std::int64_t dc) {
   return fmt::format("{}", fmt::join(labels, ", "));
 }
 
-Summary parse_hsx(const std::string& filepath, JobControl* job) {
+Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_line) {
   Summary s;
   s.filename = base_name(filepath);
   s.filepath = filepath;
   s.filesize = std::filesystem::file_size(fs_path(filepath));
 
-  Reader reader(s);
-  LineReader lines(filepath);
+  Reader reader(s, max_line);
+  LineReader lines(filepath, std::size_t{1} << 20, max_line);
   lines.set_job(job);
   if (!lines.ok()) {
     s.errors.push_back("Could not open the file: " + lines.error());
@@ -601,7 +869,18 @@ Summary parse_hsx(const std::string& filepath, JobControl* job) {
     return s;
   }
   std::string_view line;
-  while (lines.next(line)) reader.line(line);
+  bool first = true;
+  while (lines.next(line)) {
+    if (lines.overlong()) {
+      reader.unreadable_line();
+      first = false;
+      continue;
+    }
+    // Windows editors may start a file with a byte-order mark.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    first = false;
+    reader.line(line);
+  }
   const bool whole = lines.error().empty();
   if (!whole) s.errors.push_back("Could not read the file: " + lines.error());
   reader.finish(whole);

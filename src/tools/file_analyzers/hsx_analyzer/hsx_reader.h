@@ -2,11 +2,14 @@
 // the survey's summary (file facts, identification, devices with their
 // lever arms and mounting angles, the geodesy block, survey parameters,
 // counts of data records per tag, the data time span and the distinct
-// sonar runtime settings). It never fails on content: records it cannot
-// use are skipped, and a failure to open or read the file is recorded in
-// `errors`. Memory stays flat whatever the number of data records.
+// sonar runtime settings) and the survey track. It never fails on content:
+// records it cannot use are skipped, and a failure to open or read the file
+// is recorded in `errors`. Memory stays bounded whatever the file holds: the
+// limits below cap what hostile input could make it keep, and `errors` says
+// what was left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,8 +20,23 @@
 #include <vector>
 
 #include "core/job.h"
+#include "core/text.h"
+#include "hsx_analyzer/hsx_track.h"
 
 namespace corvalen::hsx {
+
+// What the reader keeps at most. Real files stay far below these.
+inline constexpr std::size_t kMaxDevices = 4096;         // device records; also devices with SNR settings
+inline constexpr std::size_t kMaxOffsets = 4096;         // offset labels of all devices together
+inline constexpr std::size_t kMaxTags = 4096;            // distinct data record tags counted
+inline constexpr std::size_t kMaxTagLength = 64;         // bytes of a counted tag
+inline constexpr std::size_t kMaxSnrSettings = 64;       // settings read from one SNR record
+inline constexpr std::size_t kMaxSnrValuesPerSetting = 256;  // distinct values of one setting
+inline constexpr std::size_t kMaxSnrValues = 16384;      // distinct values of all settings together
+inline constexpr std::size_t kMaxSnrValueLength = 64;    // bytes of a setting value
+inline constexpr std::size_t kMaxGeodesyEntries = 256;   // key = value pairs of the geodesy block
+inline constexpr std::size_t kMaxText = 256;             // characters of a kept text (names, header fields)
+inline constexpr std::size_t kMaxNamedLines = 10;        // overlong lines named one by one in `errors`
 
 struct Offset {
   double Starboard = 0.0;
@@ -58,6 +76,7 @@ struct SurveyParameters {
   double stbd_angle = 0.0;
   double range = 0.0;
   std::int64_t units = 0;
+  bool units_given = false;  // the record has the work-units field (older ones end before it)
 };
 
 // Distinct runtime settings of one sonar (SNR records of one device).
@@ -92,16 +111,22 @@ struct Summary {
   std::map<std::int64_t, SnrEntry> snr_summary;
   std::uint64_t lines = 0;
   bool in_header = true;
+  // Parse warnings: a failure to open or read the file, lines too long to
+  // read, and what the limits above left out.
   std::vector<std::string> errors;
   std::optional<double> data_start;  // seconds past midnight
   std::optional<double> data_end;
+  std::uint64_t unreadable_lines = 0;  // lines longer than LineReader::kMaxLine, not read
+  Track track;  // positions and FIX events, for the survey-track picture
 };
 
 // Reads the file. Throws std::filesystem::filesystem_error only when the
 // file size cannot be obtained; every later failure lands in `errors`. With
 // a job, progress is the bytes read, and a stop request ends the reading
-// with Cancelled.
-Summary parse_hsx(const std::string& filepath, JobControl* job = nullptr);
+// with Cancelled. A line longer than max_line bytes is not held: it counts
+// as unreadable and `errors` names it.
+Summary parse_hsx(const std::string& filepath, JobControl* job = nullptr,
+                  std::size_t max_line = LineReader::kMaxLine);
 
 // A span of seconds as whole hours, whole minutes and the seconds with two
 // decimals ("05.25"); seconds that would read 60.00 carry into the minutes
@@ -122,7 +147,7 @@ std::string decode_dv2_caps(std::int64_t dc);
 
 // Projection code -> projection name (exact, case-sensitive codes).
 extern const std::map<std::string, std::string, std::less<>> PROJ_CODES;
-// HSP units code -> name.
+// HSP work-units code -> name (the unit of the offsets).
 extern const std::map<std::int64_t, std::string> UNIT_NAMES;
 
 // The label of an OF2 offset number ("Offset n" beyond the known ones).

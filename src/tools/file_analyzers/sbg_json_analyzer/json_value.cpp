@@ -25,7 +25,9 @@ JsonValue JsonValue::integer(std::int64_t i) { return {Kind::Integer, i}; }
 JsonValue JsonValue::big_integer(std::string digits) { return {Kind::Integer, std::move(digits)}; }
 JsonValue JsonValue::real(double d) { return {Kind::Real, d}; }
 JsonValue JsonValue::text(std::string s) { return {Kind::Text, std::move(s)}; }
+JsonValue JsonValue::array() { return array(Array{}); }
 JsonValue JsonValue::array(Array items) { return {Kind::Array, std::move(items)}; }
+JsonValue JsonValue::object() { return object(Object{}); }
 JsonValue JsonValue::object(Object members) { return {Kind::Object, std::move(members)}; }
 
 const JsonValue* JsonValue::find(std::string_view key) const {

@@ -27,8 +27,11 @@ class JsonValue {
   static JsonValue big_integer(std::string digits);
   static JsonValue real(double d);
   static JsonValue text(std::string s);
-  static JsonValue array(Array items = {});
-  static JsonValue object(Object members = {});
+  // Overloads rather than default arguments: Member is still incomplete here.
+  static JsonValue array();
+  static JsonValue array(Array items);
+  static JsonValue object();
+  static JsonValue object(Object members);
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }

@@ -1,0 +1,55 @@
+// The HSX reader as the analyzer runs it: the file read by parse_hsx, its
+// report, the lever-arm points and the view's axis spans and ticks.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "hsx_analyzer.h"
+#include "widgets/lever_arm_view.h"
+
+using namespace corvalen;
+
+namespace {
+
+// Physical lines by the file rule (LF, CR LF, CR), counted the plain way.
+std::uint64_t count_lines(std::string_view bytes) {
+  std::uint64_t lines = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || bytes[i] == '\r') {
+      ++lines;
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+  }
+  const char last = bytes.empty() ? '\n' : bytes.back();
+  if (last != '\n' && last != '\r') ++lines;
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::MemoryFile file;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const hsx::Summary summary = hsx::parse_hsx(file.write(bytes));
+
+  fuzz::require(summary.errors.empty(), "a readable file reports a read error");
+  fuzz::require(summary.filesize == size, "the file size differs from the bytes written");
+  fuzz::require(summary.lines == count_lines(bytes), "the line count differs from a plain split");
+
+  const std::string report = hsx_analyzer::HSXAnalyzerTool::_format(summary);
+  fuzz::require_utf8(report, "the report is not valid UTF-8");
+
+  const auto points = hsx_analyzer::collect_hsx_points(summary);
+  for (const auto& p : points) {
+    fuzz::require_utf8(p.label, "a point label is not valid UTF-8");
+    fuzz::require(summary.devices.size() > 0, "a point without a device");
+  }
+  const LeverArmScene scene = hsx_analyzer::hsx_scene(points, "Device Lever Arms \u2014 fuzz.hsx");
+  const LeverArmCube cube = lever_arm_cube(scene);
+  for (int axis = 0; axis < 3; ++axis) {
+    const LeverArmTicks ticks = lever_arm_ticks(cube.lo[axis], cube.hi[axis], 7);
+    fuzz::require(ticks.values.size() <= 7, "more ticks than asked for");
+  }
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The base of the tools that analyse files: one file or several per run,
+// each read on a worker thread (two at a time when there are several), with
+// the same per-file analysis for the window, the runner, summaries and
+// documents.
+//
+// A file analyzer supplies:
+//  - prepare(paths): reads and checks the form on the window's thread, in the
+//    tool's own order of checks (check_paths for the file field), and returns
+//    the analysis of one file: a function that may run on any thread and
+//    touches no widget;
+//  - show(outcome): shows one file's outcome in the window (report, pictures);
+//  - optionally summary columns and pictures for documents.
+// run() then does the rest: with one file the window shows its report and
+// pictures and a failure in the error dialog; with several the report area
+// shows the summary table and each file's report under "==> path <==".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base_tool.h"
+#include "core/file_outcome.h"
+#include "widgets/report_document.h"
+
+namespace corvalen {
+
+class CORVALEN_API FileAnalyzerTool : public BaseTool {
+ public:
+  using BaseTool::BaseTool;
+  using Analysis = std::function<FileOutcome(const std::string& path, JobControl& job)>;
+
+  // The key of the file field.
+  static constexpr const char* FILE_KEY = "filepath";
+
+  virtual Analysis prepare(const std::vector<std::string>& paths) = 0;
+  // Shows an outcome that has a report (it may also have failed after the
+  // report, as a document whose lever arms cannot be drawn: then show the
+  // report and leave the pictures; the failure's dialog follows). `alone` is
+  // false when the outcome is one of several: its pictures are shown, but no
+  // dialog of its own.
+  virtual void show(const FileOutcome& outcome, bool alone) = 0;
+
+  // The columns every summary of the tool has, "file" first.
+  virtual std::vector<std::string> summary_fixed_columns() const { return {"file"}; }
+  // The summary table's columns for these outcomes: the fixed ones, any
+  // other the rows hold, "error" last.
+  virtual std::vector<std::string> summary_columns(const std::vector<FileOutcome>& outcomes) const;
+  // The columns as the runner's help lists them.
+  virtual std::string summary_help() const;
+  // An outcome's pictures for a document. `shown` is true for the outcome
+  // the window shows: its pictures then follow the user's view of them.
+  virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
+
+  void run() override;
+
+  // The file field's paths (split_paths).
+  std::vector<std::string> paths() const;
+  // The outcomes of the last finished run, in the order given.
+  const std::vector<FileOutcome>& outcomes() const { return outcomes_; }
+  // The last run as a document; `shown` as for pictures.
+  ReportDocument document(bool shown) const;
+  // The report area's text for several outcomes: the summary table, then
+  // each file's report (or failure) under its "==> path <==" line.
+  std::string several_text(const std::vector<FileOutcome>& outcomes) const;
+
+  // In prepare(): no path gives empty_message; a single path must name a
+  // regular file (its problem otherwise). Several paths are checked one by
+  // one as they are analysed, so that a missing one does not stop the rest.
+  static void check_paths(const std::vector<std::string>& paths, const std::string& empty_message);
+
+  // Analyses every path with the analysis (two at a time when there are
+  // several), each failure captured in its outcome. Throws Cancelled when the
+  // job is stopped.
+  static std::vector<FileOutcome> analyse_all(const std::vector<std::string>& paths, const Analysis& analysis,
+                                              JobControl& job);
+
+ private:
+  void present(std::vector<FileOutcome> outcomes);
+
+  std::vector<FileOutcome> outcomes_;
+  std::string run_time_;
+};
+
+}  // namespace corvalen

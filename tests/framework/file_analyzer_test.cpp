@@ -1,0 +1,133 @@
+// A day's files in one run, through the runner as a user calls it: each
+// report under its "==> path <==" line in the order given, the worst exit
+// code, summary tables, and the PDF document holding every report line.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace corvalen {
+namespace {
+
+using testing::data_path;
+using testing::run_runner;
+
+const std::string kBinary = "Binary File Template";
+const std::string kSbg = "SBG INS JSON Analyzer";
+
+std::string single_report(const std::string& tool, const std::string& path, const std::string& option = {}) {
+  std::vector<std::string> args{tool, "filepath=" + path};
+  if (!option.empty()) args.push_back(option);
+  const auto run = run_runner(args);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return run.out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Blanks collapsed and trimmed: a text extractor's spacing is not the report's.
+std::string squeezed(const std::string& line) {
+  std::string out;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+TEST(SeveralFiles, EachReportUnderItsPathInTheOrderGivenAndTheWorstExitCode) {
+  const std::string a = data_path("file_analyzers/binary/twenty.bin");
+  const std::string b = data_path("file_analyzers/sbg/ellipse_settings.json");
+  const std::string missing = data_path("file_analyzers/binary/missing.bin");
+  // filepath= given several times, and a bare file after them (as a shell glob gives).
+  const auto run = run_runner({kBinary, "filepath=" + a, "filepath=" + missing, b, "show_hex=false"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "==> " + a + " <==\n" + single_report(kBinary, a, "show_hex=false") + "\n==> " + missing +
+                         " <==\n\n==> " + b + " <==\n" + single_report(kBinary, b, "show_hex=false"));
+  EXPECT_NE(run.err.find("==> " + missing + " <==\nFile not found:\n" + missing + "\n"), std::string::npos)
+      << run.err;
+
+  // One file alone is the plain report, as always.
+  const auto one = run_runner({kBinary, "filepath=" + a});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.out.find("==>"), std::string::npos);
+}
+
+TEST(SeveralFiles, SummaryRowsHoldEachFileAndTheMessageOfOneThatFailed) {
+  const std::string full = data_path("file_analyzers/sbg/processing_export.json");
+  const std::string vendor = data_path("file_analyzers/sbg/ellipse_settings.json");
+  const std::string missing = data_path("file_analyzers/sbg/missing.json");
+  const auto csv = run_runner({"--summary", "csv", kSbg, full, missing, vendor});
+  EXPECT_EQ(csv.exit_code, 1);
+  EXPECT_EQ(lines_of(csv.out),
+            (std::vector<std::string>{
+                "file,product_code,serial_number,imu_product_code,motion_profile,lever_arms,warnings,error\r",
+                full + ",ELLIPSE-D-G4A3-B1,050000000,,marineHarshSurvey,5,,\r",
+                missing + ",,,,,,,\"File not found:",
+                missing + "\"\r",
+                vendor + ",,,,,0,No non-zero lever arms found in this file.,\r",
+            }));
+
+  const auto json = run_runner({kSbg, full, missing, "--summary", "json"});
+  QJsonParseError error;
+  const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).array();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toObject()["lever_arms"].toInteger(), 5);
+  EXPECT_TRUE(rows[0].toObject()["error"].isNull());
+  EXPECT_EQ(rows[1].toObject()["error"].toString().toStdString(), "File not found:\n" + missing);
+
+  const auto tsv = run_runner({"--summary", "tsv", kBinary, full, missing});
+  EXPECT_EQ(tsv.out, "file\tsize_bytes\terror\n" + full + "\t" +
+                         std::to_string(testing::read_file(full).size()) + "\t\n" + missing +
+                         "\t\tFile not found: " + missing + "\n");
+}
+
+TEST(SeveralFiles, ThePdfHoldsEveryReportLineInOrderAsText) {
+  QTemporaryDir dir;
+  const std::string pdf = dir.path().toStdString() + "/day.pdf";
+  const std::string a = data_path("file_analyzers/sbg/processing_export.json");
+  const std::string b = data_path("file_analyzers/sbg/ellipse_settings.json");
+  const auto run = run_runner({"--pdf", pdf, kSbg, a, b});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  QProcess text;
+  text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+  ASSERT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+  std::vector<std::string> extracted;
+  for (const auto& l : lines_of(text.readAllStandardOutput().toStdString())) extracted.push_back(squeezed(l));
+
+  std::vector<std::string> expected{kSbg, "==> " + a + " <=="};
+  for (const auto& l : lines_of(single_report(kSbg, a))) expected.push_back(squeezed(l));
+  expected.push_back("==> " + b + " <==");
+  for (const auto& l : lines_of(single_report(kSbg, b))) expected.push_back(squeezed(l));
+  std::size_t at = 0;
+  for (const auto& want : expected) {
+    if (want.empty()) continue;
+    while (at < extracted.size() && extracted[at] != want) ++at;
+    ASSERT_LT(at, extracted.size()) << "not found in order: " << want;
+    ++at;
+  }
+  // Page numbers in the footer (the extractor may drop their blanks).
+  std::vector<std::string> tight;
+  for (auto l : extracted) {
+    std::erase(l, ' ');
+    tight.push_back(l);
+  }
+  EXPECT_NE(std::find(tight.begin(), tight.end(), "1/3"), tight.end());
+  EXPECT_NE(std::find(tight.begin(), tight.end(), "3/3"), tight.end());
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,97 @@
+// Summary tables of several files: the file field's path list, and the
+// CSV, TSV, JSON and aligned forms of the table.
+#include "core/file_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace corvalen {
+namespace {
+
+TEST(PathList, OnePathAsTypedSeveralQuoted) {
+  EXPECT_TRUE(split_paths("  ").empty());
+  EXPECT_EQ(split_paths(" /data/line 1.hsx "), (std::vector<std::string>{"/data/line 1.hsx"}));
+  EXPECT_EQ(split_paths("\"/a b.hsx\" \"/c.hsx\""), (std::vector<std::string>{"/a b.hsx", "/c.hsx"}));
+  // Not a well-formed list: the text is one path.
+  EXPECT_EQ(split_paths("\"/a.hsx\" x"), (std::vector<std::string>{"\"/a.hsx\" x"}));
+  EXPECT_EQ(split_paths("\"/a.hsx"), (std::vector<std::string>{"\"/a.hsx"}));
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{"/one two.xyz"},
+                                                std::vector<std::string>{"/a.hsx", "/b c/d.hsx", "/\u00f8.hsx"}}) {
+    EXPECT_EQ(split_paths(join_paths(paths)), paths);
+  }
+}
+
+std::vector<FileOutcome> sample() {
+  FileOutcome a;
+  a.path = "/data/a.xyz";
+  a.summary = {{"file", std::string("/data/a.xyz")}, {"rows", std::int64_t{12}}, {"mean", 1.5},
+               {"note", std::string("has, a comma and \"quotes\"")}};
+  FileOutcome b;
+  b.path = "/data/b\tc.xyz";
+  b.summary = {{"file", std::string("/data/b\tc.xyz")}, {"rows", std::int64_t{7}}, {"mean", std::nan("")}};
+  FileOutcome c;
+  c.path = "/data/missing.xyz";
+  c.summary = {{"file", std::string("/data/missing.xyz")}};
+  c.error = "File not found:\n/data/missing.xyz";
+  return {a, b, c};
+}
+
+TEST(SummaryTable, ColumnsAreTheFixedOnesThenTheRestThenError) {
+  EXPECT_EQ(summary_columns(sample(), {"file", "rows", "flagged"}),
+            (std::vector<std::string>{"file", "rows", "flagged", "mean", "note", "error"}));
+}
+
+TEST(SummaryTable, CsvQuotesOnlyWhereNeeded) {
+  const auto outcomes = sample();
+  EXPECT_EQ(summary_text(outcomes, {"file", "rows", "mean", "note", "error"}, SummaryFormat::Csv),
+            "file,rows,mean,note,error\r\n"
+            "/data/a.xyz,12,1.5,\"has, a comma and \"\"quotes\"\"\",\r\n"
+            "/data/b\tc.xyz,7,nan,,\r\n"
+            "/data/missing.xyz,,,,\"File not found:\n/data/missing.xyz\"\r\n");
+}
+
+TEST(SummaryTable, TsvHoldsNoTabOrLineBreakInsideAValue) {
+  const std::string tsv = summary_text(sample(), {"file", "rows", "error"}, SummaryFormat::Tsv);
+  EXPECT_EQ(tsv,
+            "file\trows\terror\n"
+            "/data/a.xyz\t12\t\n"
+            "/data/b c.xyz\t7\t\n"
+            "/data/missing.xyz\t\tFile not found: /data/missing.xyz\n");
+}
+
+TEST(SummaryTable, JsonParsesBackWithNumbersAsNumbers) {
+  const std::string json = summary_text(sample(), {"file", "rows", "mean", "note", "error"}, SummaryFormat::Json);
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+  const QJsonArray rows = doc.array();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toObject()["rows"].toInteger(), 12);
+  EXPECT_TRUE(rows[0].toObject()["rows"].isDouble());
+  EXPECT_EQ(rows[0].toObject()["mean"].toDouble(), 1.5);
+  EXPECT_EQ(rows[0].toObject()["note"].toString().toStdString(), "has, a comma and \"quotes\"");
+  EXPECT_TRUE(rows[1].toObject()["mean"].isNull());  // not a number is no JSON number
+  EXPECT_EQ(rows[1].toObject()["file"].toString().toStdString(), "/data/b\tc.xyz");
+  EXPECT_TRUE(rows[2].toObject()["rows"].isNull());
+  EXPECT_EQ(rows[2].toObject()["error"].toString().toStdString(), "File not found:\n/data/missing.xyz");
+  EXPECT_TRUE(rows[0].toObject()["error"].isNull());
+}
+
+TEST(SummaryTable, AlignedTextRightAlignsNumbers) {
+  const auto lines = summary_table(sample(), {"file", "rows", "error"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "file               rows  error");
+  std::string rule;
+  for (int i = 0; i < 17 + 2 + 4 + 2 + 33; ++i) rule += "\u2500";
+  EXPECT_EQ(lines[1], rule);
+  EXPECT_EQ(lines[2], "/data/a.xyz          12");
+  EXPECT_EQ(lines[3], "/data/b c.xyz         7");
+  EXPECT_EQ(lines[4], "/data/missing.xyz        File not found: /data/missing.xyz");
+}
+
+}  // namespace
+}  // namespace corvalen
