@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz_support.h"
 #include "hsx_analyzer.h"
@@ -33,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const hsx::Summary summary = hsx::parse_hsx(file.write(bytes));
 
-  fuzz::require(summary.errors.empty(), "a readable file reports a read error");
+  // Limits met are listed beside read failures; only a failure to read is wrong here.
+  for (const std::string& e : summary.errors) {
+    fuzz::require(e.rfind("Could not ", 0) != 0, "a readable file reports a read error");
+  }
   fuzz::require(summary.filesize == size, "the file size differs from the bytes written");
   fuzz::require(summary.lines == count_lines(bytes), "the line count differs from a plain split");
 

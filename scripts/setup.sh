@@ -26,7 +26,9 @@ case "$mode" in
     ;;
   *) echo "usage: $0 run|test|install|fuzz [SECONDS]|check" >&2; exit 64 ;;
 esac
-if [ "$mode" = check ]; then fuzz_seconds=30; fi
+# The check fuzzes from a fixed seed, so a finding is the same on every run.
+fuzz_seed=()
+if [ "$mode" = check ]; then fuzz_seconds=30; fuzz_seed=(-seed=1); fi
 
 packages=(
   g++ cmake ninja-build
@@ -140,7 +142,7 @@ run_fuzzer() {
   local rc=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/fuzz/$name" "build-fuzz/corpus/$name" "${seeds[@]}" \
-    -dict="fuzz/dict/$name.dict" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict="fuzz/dict/$name.dict" -max_total_time="$fuzz_seconds" "${fuzz_seed[@]}" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="build-fuzz/findings/$name-" -print_final_stats=1 \
     >"build-fuzz/logs/$name.log" 2>&1 || rc=$?
   echo "$rc" >"build-fuzz/logs/$name.rc"
