@@ -444,7 +444,8 @@ JsonValue parse_json_in_place(std::string& text, const std::function<std::string
 
     // The reading overwrote the texts it decoded: the fault is located in
     // the text as it came, read again once the overwritten one is let go.
-    text = std::string();
+    // Assigning an empty string would keep the buffer; swapping frees it.
+    std::string().swap(text);
     std::string source = original();
     drop_byte_order_mark(source);
     if (attempt.code == rapidjson::kParseErrorNumberTooBig && !patched) {
