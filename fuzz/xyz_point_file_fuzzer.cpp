@@ -21,9 +21,13 @@ namespace {
 struct Choice {
   const char* text;  // the drop-down text
   xyz::Separator sep;
+  bool auto_detect;
 };
-const Choice kDelimiters[] = {
-    {"Auto-detect", std::nullopt}, {"Whitespace", std::nullopt}, {"Comma (CSV)", ','}, {"Tab", '\t'}};
+const Choice kDelimiters[] = {{"Auto-detect", std::nullopt, true},
+                              {"Whitespace", std::nullopt, false},
+                              {"Comma (CSV)", ',', false},
+                              {"Semicolon", ';', false},
+                              {"Tab", '\t', false}};
 
 const double kThresholds[] = {100.0, 0.0, 1.0, -1.0, 1e300, std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN(), 2.5};
@@ -36,16 +40,41 @@ bool same(const std::optional<xyz::ColumnStats>& a, const std::optional<xyz::Col
   return !a || (same(a->min, b->min) && same(a->max, b->max) && same(a->mean, b->mean));
 }
 
-void check_against_whole_file(const std::string& path, const xyz::ScanOptions& options,
+// The file line number of every data row, found by a plain split of the
+// bytes (LF, CR LF, CR) and the reader's own rule for data lines.
+std::vector<std::uint64_t> data_line_numbers(std::string_view bytes, xyz::Separator sep, std::uint64_t skip) {
+  std::vector<std::uint64_t> numbers;
+  std::string decoded;
+  std::vector<std::string_view> fields;
+  std::uint64_t number = 0;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    std::string_view line = bytes.substr(start, end - start);
+    ++number;
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (number > skip && xyz::split_data_line(line, sep, decoded, fields)) numbers.push_back(number);
+    start = end;
+    if (start < bytes.size()) start += bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n' ? 2 : 1;
+  }
+  return numbers;
+}
+
+void check_against_whole_file(const std::string& path, std::string_view bytes, const xyz::ScanOptions& options,
                               const xyz::PointFileSummary& summary) {
-  const auto [rows, error] = AsciiXYZTool::_read_file(path, options.sep, options.skip);
+  const xyz::Separator sep = options.auto_detect ? summary.sep : options.sep;
+  const bool decimal_comma = sep == ';';
+  const auto [rows, error] = AsciiXYZTool::_read_file(path, sep, options.skip);
   fuzz::require(!error, "the whole-file reading failed on a readable file");
   fuzz::require(rows.size() == summary.row_count, "row counts differ");
+  const std::vector<std::uint64_t> lines = data_line_numbers(bytes, sep, options.skip);
+  fuzz::require(lines.size() == rows.size(), "a plain split finds other data rows");
   std::size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   fuzz::require(columns == summary.column_count, "column counts differ");
 
-  const auto stats = AsciiXYZTool::_column_stats(rows, columns);
+  const auto stats = AsciiXYZTool::_column_stats(rows, columns, decimal_comma);
   fuzz::require(stats.size() == summary.stats.size(), "numbers of column statistics differ");
   for (std::size_t i = 0; i < stats.size(); ++i) {
     fuzz::require(same(stats[i], summary.stats[i]), "column statistics differ");
@@ -60,9 +89,9 @@ void check_against_whole_file(const std::string& path, const xyz::ScanOptions& o
   std::vector<xyz::FlaggedRow> listed;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (options.depth_col >= rows[i].size()) continue;
-    const auto value = xyz::parse_field(rows[i][options.depth_col]);
+    const auto value = xyz::parse_field(rows[i][options.depth_col], decimal_comma);
     if (!value || !(std::fabs(*value) > options.threshold)) continue;
-    if (listed.size() < xyz::PointFileSummary::kListedFlags) listed.push_back({i + options.skip + 1, *value});
+    if (listed.size() < xyz::PointFileSummary::kListedFlags) listed.push_back({lines[i], *value});
     ++flagged;
   }
   fuzz::require(flagged == summary.flagged_count, "flagged counts differ");
@@ -89,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const Choice& choice : kDelimiters) {
     options.sep = choice.sep;
+    options.auto_detect = choice.auto_detect;
     xyz::PointFileSummary summary;
     const auto error = xyz::scan_point_file(path, options, summary);
     if (error) {
@@ -96,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require_utf8(*error, "a refusal is not valid UTF-8");
       continue;
     }
-    check_against_whole_file(path, options, summary);
+    check_against_whole_file(path, in.rest(), options, summary);
     if (summary.row_count == 0) continue;
     const std::string report = xyz::format_report("fuzz.xyz", choice.text, options, summary);
     fuzz::require_utf8(report, "the report is not valid UTF-8");

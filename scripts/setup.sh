@@ -127,7 +127,7 @@ seeds_of() {
     hsx_reader_fuzzer) echo tests/data/file_analyzers/hsx ;;
     sbg_json_fuzzer) echo tests/data/file_analyzers/sbg ;;
     binary_header_fuzzer) echo tests/data/file_analyzers/binary ;;
-    line_reader_fuzzer) echo tests/data/file_analyzers/xyz ;;
+    line_reader_fuzzer | xyz_point_file_fuzzer) echo tests/data/file_analyzers/xyz ;;
   esac
 }
 

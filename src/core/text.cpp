@@ -222,10 +222,15 @@ std::string join_lines(const std::vector<std::string>& lines) {
 // ---------------------------------------------------------------------------
 
 LineReader::LineReader(const std::string& path, std::size_t block_size, std::size_t max_line)
-    : buf_(std::max<std::size_t>(block_size, 64)), max_line_(std::max<std::size_t>(max_line, 1)) {
+    : max_line_(std::max<std::size_t>(max_line, 1)) {
   errno = 0;
   file_ = open_file(path, "rb");
   if (file_ == nullptr) error_ = std::strerror(errno != 0 ? errno : ENOENT);
+  // A small file gets a small buffer (it grows for longer lines as usual);
+  // a size of 0 says nothing (files of /proc have content all the same).
+  std::size_t size = std::max<std::size_t>(block_size, 64);
+  if (const auto bytes = file_size(path); bytes && *bytes > 0 && *bytes + 1 < size) size = std::max<std::size_t>(*bytes + 1, 64);
+  buf_.resize(size);
 }
 
 LineReader::~LineReader() {

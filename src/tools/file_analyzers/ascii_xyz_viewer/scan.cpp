@@ -66,7 +66,11 @@ class RangeReader {
     std::setvbuf(file_, nullptr, _IONBF, 0);  // the reads are large: no second buffer
     errno = 0;
     if (begin > 0 && !seek_file(file_, begin)) error_ = system_message(errno);
-    buf_.resize(kBlock + kSlack);
+    // The range ends at the file's end as it is now, so that a small file
+    // gets a small buffer: filling a whole block costs more than reading it.
+    // A size of 0 says nothing (files of /proc have content all the same).
+    if (const auto size = file_size(path); size && *size > 0 && *size < end_) end_ = std::max(begin, *size);
+    buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end_ - begin)) + kSlack);
   }
   ~RangeReader() {
     if (file_ != nullptr) std::fclose(file_);
