@@ -7,6 +7,7 @@
 #include "ascii_xyz_viewer/depth_map.h"
 #include "core/paths.h"
 #include "tool_module.h"
+#include "widgets/pictures.h"
 #include "widgets/plan_view.h"
 #include "widgets/ui.h"
 
@@ -40,10 +41,8 @@ std::uint64_t count_entry(long long value, const char* what) {
 
 }  // namespace
 
-void AsciiXYZTool::run() {
-  const std::string path = get("filepath");
-  if (path.empty()) throw ValueError("Please select a file first.");
-  if (auto problem = file_problem(path)) throw ValueError(*problem);
+FileAnalyzerTool::Analysis AsciiXYZTool::prepare(const std::vector<std::string>& paths) {
+  check_paths(paths, "Please select a file first.");
 
   const std::string delimiter = get("delimiter");
   xyz::ScanOptions options;
@@ -70,25 +69,50 @@ void AsciiXYZTool::run() {
     }
   }
   options.picture = true;
+  // Several files already keep both cores busy, one file per core.
+  if (paths.size() > 1) options.threads = 1;
 
-  run_in_background([this, path, delimiter, options](JobControl& job) -> Finish {
-    job.add_total(file_size(path).value_or(0));
-    auto analysis = std::make_shared<xyz::PointFileAnalysis>(xyz::analyze_point_file(path, delimiter, options, &job));
-    auto content = xyz::depth_map_content(analysis->summary, options, base_name(path));
-    return [this, analysis, content, path] {
-      set_result(analysis->report);
-      ui::clear(_picture_area);
-      if (content) {
-        std::string stem = base_name(path);
-        if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-        build_plan_plot(_picture_area, content, theme, stem + "-depth-map.png");
-      } else if (!analysis->notice.empty()) {
-        auto* notice = ui::label(analysis->notice, {"Segoe UI", 9, FontSpec::Italic}, theme.color("muted", "#888888"));
-        ui::set_label_colors(notice, theme.color("muted", "#888888"), theme.color("content_bg", "#f5f7fa"));
-        ui::pack(_picture_area, notice, {0, 8, 4}, ui::Anchor::West);
-      }
-    };
-  });
+  return [delimiter, options](const std::string& path, JobControl& job) {
+    return xyz::point_file_outcome(path, delimiter, options, job);
+  };
+}
+
+void AsciiXYZTool::show(const FileOutcome& outcome, bool /*alone*/) {
+  set_result(outcome.report);
+  ui::clear(_picture_area);
+  const auto drawing = std::static_pointer_cast<const xyz::PointFileDrawing>(outcome.data);
+  if (!drawing) return;
+  if (drawing->map) {
+    build_plan_plot(_picture_area, drawing->map, theme, drawing->image_name);
+  } else if (!drawing->notice.empty()) {
+    auto* notice = ui::label(drawing->notice, {"Segoe UI", 9, FontSpec::Italic}, theme.color("muted", "#888888"));
+    ui::set_label_colors(notice, theme.color("muted", "#888888"), theme.color("content_bg", "#f5f7fa"));
+    ui::pack(_picture_area, notice, {0, 8, 4}, ui::Anchor::West);
+  }
+}
+
+std::vector<std::string> AsciiXYZTool::summary_fixed_columns() const {
+  std::vector<std::string> columns{"file"};
+  const auto& figures = xyz::summary_figures();
+  columns.insert(columns.end(), figures.begin(), figures.end());
+  return columns;
+}
+
+std::string AsciiXYZTool::summary_help() const {
+  std::string text;
+  for (const auto& c : summary_fixed_columns()) {
+    text += c;
+    if (c == "col_2_mean") text += " (empty for a column without numbers)";
+    if (c == "flagged") text += " (rows flagged as depth outliers; empty unless flag_depth=true)";
+    text += ", ";
+  }
+  return text + "error";
+}
+
+std::vector<Picture> AsciiXYZTool::pictures(const FileOutcome& outcome, bool shown) const {
+  const auto drawing = std::static_pointer_cast<const xyz::PointFileDrawing>(outcome.data);
+  if (!drawing || !drawing->map) return {};
+  return {plan_picture(drawing->map, shown ? _picture_area->findChild<PlanView*>() : nullptr)};
 }
 
 }  // namespace corvalen

@@ -9,6 +9,9 @@
 // read in parallel and merged into exactly the figures of one serial pass.
 // The whole-file reading (_read_file, _column_stats) gives the same figures
 // and serves callers that want the rows themselves.
+//
+// Several files in one run are read one per worker (two at a time), each
+// on a single thread, so the two cores are not asked for four threads.
 #pragma once
 
 #include <array>
@@ -23,8 +26,9 @@
 #include <vector>
 
 #include "ascii_xyz_viewer/exact_sum.h"
-#include "base_tool.h"
+#include "core/file_outcome.h"
 #include "core/job.h"
+#include "file_analyzer_tool.h"
 
 namespace corvalen::xyz {
 
@@ -185,11 +189,35 @@ struct PointFileAnalysis {
 PointFileAnalysis analyze_point_file(const std::string& path, const std::string& delimiter,
                                      const ScanOptions& options, JobControl* job = nullptr);
 
+// The summary table's columns after "file": the row and column counts, the
+// minimum, maximum and mean of columns 0 to 2, and the flagged rows.
+const std::vector<std::string>& summary_figures();
+
+// A file's summary cells in summary_figures() order. A column that is
+// missing or holds no numbers leaves its three cells empty; "flagged" is
+// empty when outliers were not looked for.
+std::vector<SummaryCell> summary_cells(const ScanOptions& options, const PointFileSummary& summary);
+
+class DepthMapContent;
+
+// What the window and documents draw of one file: the depth map, or the
+// notice that says why there is none (both empty for a file without rows).
+struct PointFileDrawing {
+  std::shared_ptr<const DepthMapContent> map;
+  std::string notice;
+  std::string image_name;  // suggested by "Save image…"
+};
+
+// One file's analysis as an outcome: the report, the summary cells and the
+// drawing as the outcome's data. Throws what analyze_point_file throws.
+FileOutcome point_file_outcome(const std::string& path, const std::string& delimiter, const ScanOptions& options,
+                               JobControl& job);
+
 }  // namespace corvalen::xyz
 
 namespace corvalen {
 
-class AsciiXYZTool : public BaseTool {
+class AsciiXYZTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "ASCII XYZ Viewer";
   static constexpr const char* CATEGORY = "File Analyzers";
@@ -198,9 +226,15 @@ class AsciiXYZTool : public BaseTool {
   static constexpr const char* AUTHOR = "";
   static constexpr const char* OPENS = "*.xyz *.csv *.txt *.pts";
 
-  using BaseTool::BaseTool;
+  using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
-  void run() override;
+  Analysis prepare(const std::vector<std::string>& paths) override;
+  void show(const FileOutcome& outcome, bool alone) override;
+  std::vector<std::string> summary_fixed_columns() const override;
+  std::string summary_help() const override;
+  // The depth map with its histogram, when the file has one; as the window
+  // shows it (zoom and centre) when `shown`.
+  std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
   // The whole file's data rows (a byte-order mark skipped); on a failure no
   // rows and the message (the system's, or that of a line too long or too

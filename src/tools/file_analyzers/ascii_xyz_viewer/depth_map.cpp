@@ -142,6 +142,8 @@ void DepthMapContent::paint_data(QPainter& p, const PlanTransform& t) const {
                         t.map(static_cast<double>(i_to + 1) * s, static_cast<double>(j_from) * s));
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A PDF would store the cells as JPEG otherwise: blurred edges, shifted colours.
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
     p.drawImage(target, l.image, source);
     p.restore();
   }

@@ -1,9 +1,11 @@
-// The report of a point file, and the one-call analysis behind a run.
+// The report of a point file, its summary row, and the one-call analysis
+// behind a run.
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "ascii_xyz_viewer.h"
+#include "ascii_xyz_viewer/depth_map.h"
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -115,6 +117,53 @@ PointFileAnalysis analyze_point_file(const std::string& path, const std::string&
   a.report = format_report(base_name(path), delimiter, options, a.summary);
   a.notice = map_notice(options, a.summary);
   return a;
+}
+
+const std::vector<std::string>& summary_figures() {
+  static const std::vector<std::string> figures = [] {
+    std::vector<std::string> names{"rows", "columns"};
+    for (int i = 0; i < 3; ++i) {
+      for (const char* figure : {"min", "max", "mean"}) names.push_back(fmt::format("col_{}_{}", i, figure));
+    }
+    names.emplace_back("flagged");
+    return names;
+  }();
+  return figures;
+}
+
+std::vector<SummaryCell> summary_cells(const ScanOptions& options, const PointFileSummary& summary) {
+  std::vector<SummaryCell> cells{{"rows", static_cast<std::int64_t>(summary.row_count)},
+                                 {"columns", static_cast<std::int64_t>(summary.column_count)}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<ColumnStats>* s = i < summary.stats.size() ? &summary.stats[i] : nullptr;
+    const auto cell = [&](const char* figure, double ColumnStats::*member) {
+      cells.push_back({fmt::format("col_{}_{}", i, figure),
+                       s != nullptr && s->has_value() ? SummaryValue((**s).*member) : SummaryValue()});
+    };
+    cell("min", &ColumnStats::min);
+    cell("max", &ColumnStats::max);
+    cell("mean", &ColumnStats::mean);
+  }
+  cells.push_back({"flagged", options.flag_depth ? SummaryValue(static_cast<std::int64_t>(summary.flagged_count))
+                                                 : SummaryValue()});
+  return cells;
+}
+
+FileOutcome point_file_outcome(const std::string& path, const std::string& delimiter, const ScanOptions& options,
+                               JobControl& job) {
+  PointFileAnalysis a = analyze_point_file(path, delimiter, options, &job);
+  FileOutcome o;
+  o.summary = summary_cells(options, a.summary);
+  auto drawing = std::make_shared<PointFileDrawing>();
+  const std::string name = base_name(path);
+  drawing->map = depth_map_content(a.summary, options, name);
+  drawing->notice = std::move(a.notice);
+  std::string stem = name;
+  if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  drawing->image_name = stem + "-depth-map.png";
+  o.data = std::move(drawing);
+  o.report = std::move(a.report);
+  return o;
 }
 
 }  // namespace corvalen::xyz
