@@ -14,9 +14,12 @@
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/desktop.h"
+#include "widgets/figure.h"
 #include "widgets/plot_toolbar.h"
 #include "widgets/ui.h"
 
@@ -26,35 +29,22 @@ namespace {
 using Vec = std::array<double, 3>;
 
 constexpr double kPi = 3.14159265358979323846;
-// Sizes in points are drawn at the figure's 96 dots per inch.
-constexpr double kFigureDpi = 96.0;
 constexpr double kMargin = 8.0;        // figure edge to title and axes area
 constexpr double kTickLength = 4.0;    // outward, in pixels
 constexpr double kTickGap = 3.0;       // tick end to its label
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 8.0;
-const char* const kFigureColor = "#f5f7fa";
+// The panes' own colours; the rest are the figures' shared ones.
 const char* const kPaneEdgeColor = "#cccccc";
-const char* const kGridColor = "#8c96a3";
-const char* const kAxisColor = "#555555";
-const char* const kInkColor = "#222222";
+const char* const kPaneGridColor = "#8c96a3";
 
-double px(double points) { return points * kFigureDpi / 72.0; }
+using figure::px;
 
 double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 QColor with_alpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
   return c;
-}
-
-// A font of `points` size as the figure shows it on any device: fonts are
-// sized for 96 dots per inch whatever the device reports.
-QFont figure_font(double points, const QPaintDevice* device) {
-  QFont f(QStringLiteral("Segoe UI"));
-  const int dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
-  f.setPointSizeF(points * kFigureDpi / dpi);
-  return f;
 }
 
 // Orthographic camera of matplotlib's 3-D axes: eye direction from elevation
@@ -89,16 +79,6 @@ double half_extent(QPointF d, QSizeF size, double angle_deg = 0.0) {
   return du * size.width() / 2.0 + dv * size.height() / 2.0;
 }
 
-// Tick value text in the style of an engineering plot: fixed decimals and a
-// true minus sign.
-QString tick_text(double v, int decimals) {
-  std::string s = fmt::format("{:.{}f}", v, decimals);
-  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.0"
-  QString q = QString::fromStdString(s);
-  if (q.startsWith(QLatin1Char('-'))) q.replace(0, 1, QChar(0x2212));
-  return q;
-}
-
 QPainterPath star_path(QPointF c, double outer) {
   QPainterPath path;
   const double inner = outer * 0.381966;
@@ -119,6 +99,75 @@ bool placeable(const LeverArmMarker& m) { return std::isfinite(m.x) && std::isfi
 // Marker radius in pixels: the area is in square points, as in matplotlib.
 double marker_radius(const LeverArmMarker& m) { return px(std::sqrt(std::max(m.area, 1.0))) / 2.0; }
 
+// A uniform grid of buckets over a region, holding numbered boxes, for
+// finding the boxes that may meet a given one without a walk over all.
+class BoxGrid {
+ public:
+  BoxGrid(const QRectF& region, std::size_t count) : origin_(region.topLeft()), stamps_(count, 0) {
+    const double extent = std::max(region.width(), region.height());
+    cell_ = std::max(24.0, extent / kMostCells);
+    if (!std::isfinite(cell_)) cell_ = 24.0;
+    columns_ = index(region.width()) + 1;
+    rows_ = index(region.height()) + 1;
+    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
+  }
+
+  void insert(std::size_t id, const QRectF& r) {
+    for_cells(r, [&](std::vector<std::uint32_t>& b) { b.push_back(static_cast<std::uint32_t>(id)); });
+  }
+  void remove(std::size_t id, const QRectF& r) {
+    for_cells(r, [&](std::vector<std::uint32_t>& b) {
+      const auto at = std::find(b.begin(), b.end(), static_cast<std::uint32_t>(id));
+      if (at == b.end()) return;
+      *at = b.back();
+      b.pop_back();
+    });
+  }
+  // Adds to `hits` (in no order) each box near r for which keep(id) holds;
+  // false, with the search cut short, when more than `most` do.
+  template <class Keep>
+  bool collect(const QRectF& r, std::size_t most, std::vector<std::uint32_t>& hits, Keep&& keep) {
+    ++stamp_;
+    bool within = true;
+    for_cells(r, [&](std::vector<std::uint32_t>& b) {
+      for (std::size_t i = 0; within && i < b.size(); ++i) {
+        const std::uint32_t id = b[i];
+        if (stamps_[id] == stamp_) continue;
+        stamps_[id] = stamp_;
+        if (!keep(id)) continue;
+        hits.push_back(id);
+        within = hits.size() <= most;
+      }
+    });
+    return within;
+  }
+
+ private:
+  static constexpr double kMostCells = 64.0;  // along the longer side
+
+  int index(double offset) const {
+    const double i = std::floor(offset / cell_);
+    return static_cast<int>(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, kMostCells));
+  }
+  template <class F>
+  void for_cells(const QRectF& r, F&& f) {
+    const int c0 = std::min(index(r.left() - origin_.x()), columns_ - 1);
+    const int c1 = std::min(index(r.right() - origin_.x()), columns_ - 1);
+    const int r0 = std::min(index(r.top() - origin_.y()), rows_ - 1);
+    const int r1 = std::min(index(r.bottom() - origin_.y()), rows_ - 1);
+    for (int row = r0; row <= r1; ++row) {
+      for (int col = c0; col <= c1; ++col) f(buckets_[static_cast<std::size_t>(row) * columns_ + col]);
+    }
+  }
+
+  QPointF origin_;
+  double cell_ = 24.0;
+  int columns_ = 1, rows_ = 1;
+  std::vector<std::vector<std::uint32_t>> buckets_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 0;
+};
+
 void draw_marker(QPainter& p, LeverArmMarker::Shape shape, QPointF at, double radius, const QColor& color) {
   p.setPen(QPen(color, 1.0));
   p.setBrush(color);
@@ -134,14 +183,15 @@ class LeverArmFigure {
   LeverArmFigure(const LeverArmScene& scene, const QPaintDevice* device)
       : scene_(scene),
         cube_(lever_arm_cube(scene)),
-        tick_font_(figure_font(7.5, device)),
-        axis_font_(figure_font(8, device)),
-        title_font_(figure_font(9, device)),
-        note_font_(figure_font(7, device)),
+        tick_font_(figure::font(7.5, device)),
+        axis_font_(figure::font(8, device)),
+        title_font_(figure::font(9, device)),
+        note_font_(figure::font(7, device)),
         tick_fm_(tick_font_, device),
         axis_fm_(axis_font_, device),
         title_fm_(title_font_, device),
         note_fm_(note_font_, device) {
+    measure_notes();
     const double title_h = scene.title.empty() ? 0.0 : title_fm_.height();
     title_rect_ = QRectF(kMargin, kMargin, LeverArmView::kWidth - 2 * kMargin, title_h);
     const double top = title_rect_.bottom() + (scene.title.empty() ? 0.0 : 6.0);
@@ -155,7 +205,7 @@ class LeverArmFigure {
     const Camera home(LeverArmView::kElevation, LeverArmView::kAzimuth);
     const QRectF legend = legend_frame();
     auto placement = [&](double scale, bool with_notes) -> std::optional<QPointF> {
-      lay_out(home, scale, QPointF(0, 0));
+      lay_out(home, scale, QPointF(0, 0), with_notes);
       const QRectF b = bounds(with_notes);
       if (b.width() > axes_.width() || b.height() > axes_.height()) return std::nullopt;
       const QPointF centred = axes_.center() - b.center();
@@ -187,7 +237,9 @@ class LeverArmFigure {
     centre_ = *centre;
   }
 
-  void lay_out(const Camera& cam, double scale, QPointF centre) {
+  // Without notes, the annotation boxes are left unplaced (for the fit,
+  // which then asks nothing of them).
+  void lay_out(const Camera& cam, double scale, QPointF centre, bool with_notes = true) {
     cam_ = cam;
     scale_now_ = scale;
     centre_now_ = centre;
@@ -200,16 +252,16 @@ class LeverArmFigure {
 
     // The pane of each axis lies on its far side.
     for (int i = 0; i < 3; ++i) back_[i] = cam.eye[i] > 0 ? -1.0 : 1.0;
-    std::array<LeverArmTicks, 3> ticks;
+    std::array<figure::Ticks, 3> ticks;
     const auto edges = axis_edges();
     for (int i = 0; i < 3; ++i) {
       const double len = std::hypot(to_screen(edges[i].second).x() - to_screen(edges[i].first).x(),
                                     to_screen(edges[i].second).y() - to_screen(edges[i].first).y());
-      ticks[i] = lever_arm_ticks(cube_.lo[i], cube_.hi[i], std::clamp(static_cast<int>(len / 45.0) + 1, 2, 7));
+      ticks[i] = figure::ticks(cube_.lo[i], cube_.hi[i], std::clamp(static_cast<int>(len / 45.0) + 1, 2, 7));
     }
     lay_out_panes(ticks);
     for (int i = 0; i < 3; ++i) lay_out_axis(i, edges[i], ticks[i]);
-    lay_out_markers();
+    lay_out_markers(with_notes);
   }
 
   QRectF bounds(bool with_notes) const {
@@ -245,7 +297,7 @@ class LeverArmFigure {
   void paint(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.fillRect(QRectF(0, 0, LeverArmView::kWidth, LeverArmView::kHeight), QColor(kFigureColor));
+    p.fillRect(QRectF(0, 0, LeverArmView::kWidth, LeverArmView::kHeight), QColor(figure::kBackground));
 
     p.setBrush(Qt::NoBrush);
     for (const auto& s : grid_) {
@@ -286,14 +338,15 @@ class LeverArmFigure {
     p.setFont(note_font_);
     for (const auto& n : notes_) {
       p.setPen(n.color);
-      for (int i = 0; i < n.lines.size(); ++i) {
-        p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), n.lines[i]);
+      const QStringList& lines = n.text->lines;
+      for (int i = 0; i < lines.size(); ++i) {
+        p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), lines[i]);
       }
     }
     paint_legend(p);
     if (!scene_.title.empty()) {
       p.setFont(title_font_);
-      p.setPen(QColor(kInkColor));
+      p.setPen(QColor(figure::kInkColor));
       p.drawText(title_rect_, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(scene_.title));
     }
   }
@@ -328,8 +381,14 @@ class LeverArmFigure {
     QColor color;
     double depth;
   };
-  struct Note {
+  // The lines and box size of each marker's annotation, which no view
+  // changes: measured once.
+  struct NoteText {
     QStringList lines;
+    QSizeF size;
+  };
+  struct Note {
+    const NoteText* text = nullptr;
     QPointF anchor;  // first line's baseline, left end
     QColor color;
     QRectF box;
@@ -380,9 +439,9 @@ class LeverArmFigure {
     return {back_[0], 0, 0};
   }
 
-  void lay_out_panes(const std::array<LeverArmTicks, 3>& ticks) {
+  void lay_out_panes(const std::array<figure::Ticks, 3>& ticks) {
     const QColor edge(kPaneEdgeColor);
-    const QColor grid = with_alpha(QColor(kGridColor), 0.3);
+    const QColor grid = with_alpha(QColor(kPaneGridColor), 0.3);
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3, k = (i + 2) % 3;
       auto corner = [&](double bj, double bk) {
@@ -408,11 +467,11 @@ class LeverArmFigure {
     }
   }
 
-  void lay_out_axis(int axis, const Edge& edge, const LeverArmTicks& ticks) {
+  void lay_out_axis(int axis, const Edge& edge, const figure::Ticks& ticks) {
     static const char* const kTitles[3] = {"X  (Forward \u2192)", "Y  (Starboard \u2192)", "Z  (Down \u2192)"};
-    const QColor ink(kInkColor);
+    const QColor ink(figure::kInkColor);
     const QPointF a = to_screen(edge.first), b = to_screen(edge.second);
-    strokes_.push_back({a, b, QColor(kAxisColor), 1.0});
+    strokes_.push_back({a, b, QColor(figure::kFrameColor), 1.0});
     QPointF out = unit(cam_.screen(tick_direction(axis)));
     const QPointF mid = (a + b) / 2.0;
     if (out.isNull()) out = unit(mid - to_screen({0, 0, 0}));
@@ -421,8 +480,8 @@ class LeverArmFigure {
       Vec v = edge.first;
       v[axis] = box_coord(axis, t);
       const QPointF at = to_screen(v);
-      strokes_.push_back({at, at + out * kTickLength, QColor(kAxisColor), 1.0});
-      const QString text = tick_text(t, ticks.decimals);
+      strokes_.push_back({at, at + out * kTickLength, QColor(figure::kFrameColor), 1.0});
+      const QString text = figure::tick_text(t, ticks.decimals);
       const QSizeF size(tick_fm_.horizontalAdvance(text), tick_fm_.height());
       const double h = half_extent(out, size);
       reach = std::max(reach, 2 * h);
@@ -443,10 +502,11 @@ class LeverArmFigure {
     texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size, true});
   }
 
-  void lay_out_markers() {
+  void lay_out_markers(bool with_notes) {
     // Depth shading: the nearest marker full strength, the farthest paler.
     double near = -1e300, far = 1e300;
     std::vector<double> depths;
+    depths.reserve(scene_.markers.size());
     for (const auto& m : scene_.markers) {
       depths.push_back(placeable(m) ? cam_.depth(to_box({m.x, m.y, m.z})) : 0.0);
       if (!placeable(m)) continue;
@@ -463,18 +523,29 @@ class LeverArmFigure {
       dots_.push_back({at, m.shape, marker_radius(m), with_alpha(m.color, 1.0 - 0.6 * t), depths[n]});
       if (m.annotation.empty()) continue;
       Note note;
-      note.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
+      note.text = &note_texts_[n];
       note.color = m.color;
-      double w = 0.0;
-      for (const QString& line : note.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
-      const double pad = 0.2 * px(7);
-      const double h = note_fm_.ascent() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
-      note.box = QRectF(0, 0, w + 2 * pad, h + 2 * pad);
+      note.box = QRectF(QPointF(0, 0), note.text->size);
       note.marker = at;
       note.radius = marker_radius(m);
       notes_.push_back(note);
     }
-    place_notes();
+    if (with_notes) place_notes();
+  }
+
+  void measure_notes() {
+    const double pad = 0.2 * px(7);
+    note_texts_.resize(scene_.markers.size());
+    for (std::size_t n = 0; n < scene_.markers.size(); ++n) {
+      const auto& m = scene_.markers[n];
+      if (m.annotation.empty()) continue;
+      NoteText& t = note_texts_[n];
+      t.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
+      double w = 0.0;
+      for (const QString& line : t.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
+      const double h = note_fm_.ascent() + (t.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+      t.size = QSizeF(w + 2 * pad, h + 2 * pad);
+    }
   }
 
   // Each annotation box goes where it collides least, trying eight places
@@ -483,18 +554,23 @@ class LeverArmFigure {
   // boxes and with the axis titles count first; tick labels, the legend,
   // other markers and the figure's edge after them. Boxes are placed in
   // turn, then moved again while a move lets one collide less.
+  //
+  // The cost stays bounded however many markers there are: collisions are
+  // looked up in a grid of the placed boxes and the markers; a place that
+  // meets more than kCrowded of either counts as full (it cannot come clear);
+  // the moves after the first placing stop after kMoveBudget box visits; and
+  // when the boxes are too many, or together too large, to come clear of
+  // each other anyway, each keeps its first place without a search.
+  static constexpr std::size_t kCrowded = 48;
+  static constexpr std::size_t kMoveBudget = 100 * 32;
+  static constexpr std::size_t kMostSearched = 256;
+  static constexpr double kMostCover = 4.0;  // box area over the axes area
+
   void place_notes() {
     const double pad = 0.2 * px(7);
-    std::vector<QRectF> ticks, titles;
-    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
-    const QRectF legend = legend_frame();
-    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
-    auto overlap = [](const QRectF& a, const QRectF& b) {
-      const QRectF i = a.intersected(b);
-      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
-    };
     const std::size_t n = notes_.size();
     std::vector<std::array<QRectF, 8>> candidates(n);
+    double cover = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
       const Note& note = notes_[k];
       const QPointF at = note.marker;
@@ -511,55 +587,102 @@ class LeverArmFigure {
           QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
           QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
       };
+      cover += w * h;
     }
-    // The cost of a place: (collisions that count first, the others).
-    std::vector<int> chosen(n, -1);
-    auto cost = [&](std::size_t k, const QRectF& box) {
-      double first = 0.0, then = 0.0;
-      for (std::size_t o = 0; o < n; ++o) {
-        if (o != k && chosen[o] >= 0) first += overlap(box, candidates[o][chosen[o]]);
-      }
-      for (const auto& r : titles) first += overlap(box, r);
-      for (const auto& r : ticks) then += overlap(box, r);
-      if (!legend.isNull()) then += overlap(box, legend);
-      for (const auto& dot : dots_) {
-        if (dot.at != notes_[k].marker) then += overlap(box, dot_rect(dot));
-      }
-      const QRectF inside = box.intersected(figure);
-      then += box.width() * box.height() - inside.width() * inside.height();
-      return std::pair<double, double>(first, then);
-    };
-    auto best_place = [&](std::size_t k) {
-      int best = 0;
-      std::pair<double, double> best_cost = cost(k, candidates[k][0]);
-      for (int c = 1; c < 8; ++c) {
-        const auto here = cost(k, candidates[k][c]);
-        if (here < best_cost) {
-          best = c;
-          best_cost = here;
-        }
-      }
-      return best;
-    };
-    for (std::size_t k = 0; k < n; ++k) chosen[k] = best_place(k);
-    // Each move lessens the collisions in all; this ends.
-    for (int pass = 0; pass < 100; ++pass) {
-      bool moved = false;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int now = chosen[k];
-        const int better = best_place(k);
-        if (better != now && cost(k, candidates[k][better]) < cost(k, candidates[k][now])) {
-          chosen[k] = better;
-          moved = true;
-        }
-      }
-      if (!moved) break;
-    }
+    std::vector<int> chosen(n, 0);
+    if (n <= kMostSearched && cover <= kMostCover * axes_.width() * axes_.height()) search_places(candidates, chosen);
     for (std::size_t k = 0; k < n; ++k) {
       Note& note = notes_[k];
       note.box = candidates[k][chosen[k]];
       note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
       note.places.assign(candidates[k].begin(), candidates[k].end());
+    }
+  }
+
+  void search_places(const std::vector<std::array<QRectF, 8>>& candidates, std::vector<int>& chosen) const {
+    const std::size_t n = candidates.size();
+    std::vector<QRectF> ticks, titles;
+    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
+    const QRectF legend = legend_frame();
+    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
+    auto overlap = [](const QRectF& a, const QRectF& b) {
+      const QRectF i = a.intersected(b);
+      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
+    };
+    QRectF region;
+    for (const auto& places : candidates) {
+      for (const QRectF& r : places) region = region.isNull() ? r : region.united(r);
+    }
+    std::vector<QRectF> dot_rects;
+    dot_rects.reserve(dots_.size());
+    for (const auto& dot : dots_) dot_rects.push_back(dot_rect(dot));
+    BoxGrid placed(region, n), markers(region, dot_rects.size());
+    for (std::size_t i = 0; i < dot_rects.size(); ++i) markers.insert(i, dot_rects[i]);
+
+    // The cost of a place: (collisions that count first, the others). The
+    // overlaps add up in the order of the boxes and markers, as a plain
+    // walk over all of them would.
+    constexpr double kFull = std::numeric_limits<double>::infinity();
+    std::vector<std::uint32_t> hits;
+    for (auto& c : chosen) c = -1;
+    auto cost = [&](std::size_t k, const QRectF& box) {
+      double first = 0.0, then = 0.0;
+      hits.clear();
+      const bool crowded = !placed.collect(box, kCrowded, hits, [&](std::uint32_t o) {
+        return o != k && overlap(box, candidates[o][chosen[o]]) > 0.0;
+      });
+      if (crowded) {
+        first = kFull;
+      } else {
+        std::sort(hits.begin(), hits.end());
+        for (const std::uint32_t o : hits) first += overlap(box, candidates[o][chosen[o]]);
+      }
+      for (const auto& r : titles) first += overlap(box, r);
+      for (const auto& r : ticks) then += overlap(box, r);
+      if (!legend.isNull()) then += overlap(box, legend);
+      hits.clear();
+      const QPointF own = notes_[k].marker;
+      if (!markers.collect(box, kCrowded, hits, [&](std::uint32_t d) {
+            return dots_[d].at != own && overlap(box, dot_rects[d]) > 0.0;
+          })) {
+        then = kFull;
+      } else {
+        std::sort(hits.begin(), hits.end());
+        for (const std::uint32_t d : hits) then += overlap(box, dot_rects[d]);
+      }
+      const QRectF inside = box.intersected(figure);
+      then += box.width() * box.height() - inside.width() * inside.height();
+      return std::pair<double, double>(first, then);
+    };
+    // The first of the least costly places; costs[c] holds each place's.
+    std::array<std::pair<double, double>, 8> costs;
+    auto best_place = [&](std::size_t k) {
+      int best = 0;
+      for (int c = 0; c < 8; ++c) {
+        costs[c] = cost(k, candidates[k][c]);
+        if (costs[c] < costs[best]) best = c;
+      }
+      return best;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      chosen[k] = best_place(k);
+      placed.insert(k, candidates[k][chosen[k]]);
+    }
+    // Each move lessens the collisions in all; this ends.
+    const std::size_t passes = std::min<std::size_t>(100, kMoveBudget / std::max<std::size_t>(n, 1));
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+      bool moved = false;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int now = chosen[k];
+        const int better = best_place(k);
+        if (better != now && costs[better] < costs[now]) {
+          placed.remove(k, candidates[k][now]);
+          chosen[k] = better;
+          placed.insert(k, candidates[k][better]);
+          moved = true;
+        }
+      }
+      if (!moved) break;
     }
   }
 
@@ -627,7 +750,7 @@ class LeverArmFigure {
     for (const auto* m : entries) {
       const QPointF mark(box.frame.left() + box.border + box.handle / 2.0, y + box.row_h / 2.0);
       draw_marker(p, m->shape, mark, marker_radius(*m), m->color);
-      p.setPen(QColor(kInkColor));
+      p.setPen(QColor(figure::kInkColor));
       p.drawText(QRectF(box.frame.left() + box.border + box.handle + box.gap, y, box.text_w + 4, box.row_h),
                  Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(m->legend));
       y += box.row_h + box.spacing;
@@ -649,6 +772,7 @@ class LeverArmFigure {
   std::vector<Stroke> strokes_, grid_, lines_;
   std::vector<Text> texts_;
   std::vector<Dot> dots_;
+  std::vector<NoteText> note_texts_;  // by marker
   std::vector<Note> notes_;
 };
 
@@ -680,32 +804,6 @@ LeverArmCube lever_arm_cube(const LeverArmScene& scene) {
     cube.hi[i] = c + half;
   }
   return cube;
-}
-
-LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks) {
-  LeverArmTicks out;
-  max_ticks = std::max(max_ticks, 2);
-  const double span = hi - lo;
-  if (!(span > 0.0) || !std::isfinite(span)) return out;
-  const double raw = span / (max_ticks - 1);
-  const int e0 = static_cast<int>(std::floor(std::log10(raw)));
-  static const double kSteps[] = {1.0, 2.0, 2.5, 5.0};
-  for (int e = e0 - 1; e <= e0 + 2; ++e) {
-    for (const double m : kSteps) {
-      // step = m * 10^e, kept exact for negative e by dividing.
-      const double scale = std::pow(10.0, std::abs(e));
-      const double step = e >= 0 ? m * scale : m / scale;
-      const long long first = static_cast<long long>(std::ceil(lo / step - 1e-9));
-      const long long last = static_cast<long long>(std::floor(hi / step + 1e-9));
-      if (last - first + 1 > max_ticks) continue;
-      for (long long k = first; k <= last; ++k) {
-        out.values.push_back(e >= 0 ? static_cast<double>(k) * m * scale : static_cast<double>(k) * m / scale);
-      }
-      out.decimals = e >= 0 ? 0 : -e + (m == 2.5 ? 1 : 0);
-      return out;
-    }
-  }
-  return out;
 }
 
 LeverArmView::LeverArmView(LeverArmScene scene, QWidget* parent) : QWidget(parent), scene_(std::move(scene)) {
@@ -767,7 +865,7 @@ bool LeverArmView::save_image(const QString& path) {
     svg.setFileName(path);
     svg.setSize(QSize(kWidth, kHeight));
     svg.setViewBox(QRect(0, 0, kWidth, kHeight));
-    svg.setResolution(static_cast<int>(kFigureDpi));
+    svg.setResolution(static_cast<int>(figure::kDpi));
     svg.setTitle(QString::fromStdString(scene_.title));
     QPainter painter;
     if (!painter.begin(&svg)) return false;
@@ -775,10 +873,10 @@ bool LeverArmView::save_image(const QString& path) {
     return painter.end();
   }
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const int dots_per_metre = static_cast<int>(std::lround(kFigureDpi / 0.0254));
+  const int dots_per_metre = static_cast<int>(std::lround(figure::kDpi / 0.0254));
   image.setDotsPerMeterX(dots_per_metre);
   image.setDotsPerMeterY(dots_per_metre);
-  image.fill(QColor(kFigureColor));
+  image.fill(QColor(figure::kBackground));
   {
     QPainter painter(&image);
     render(painter);
@@ -788,7 +886,7 @@ bool LeverArmView::save_image(const QString& path) {
 
 void LeverArmView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(kFigureColor));
+  painter.fillRect(rect(), QColor(figure::kBackground));
   painter.translate(figure_rect().topLeft());
   render(painter);
 }

@@ -54,14 +54,6 @@ struct LeverArmCube {
 };
 CORVALEN_API LeverArmCube lever_arm_cube(const LeverArmScene& scene);
 
-// Tick values of an axis span: at most max_ticks multiples of a step of 1,
-// 2, 2.5 or 5 times a power of ten, and the decimals that step needs.
-struct LeverArmTicks {
-  std::vector<double> values;
-  int decimals = 0;
-};
-CORVALEN_API LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks);
-
 class LeverArmFigure;
 
 class CORVALEN_API LeverArmView : public QWidget {
