@@ -1,6 +1,6 @@
 // Paint time of the lever-arm view by number of annotated markers: the first
 // paint of a new view (which fits the home view), a paint after turning the
-// view, and the picture drawn for a document.
+// view, the layout alone, and the picture drawn for a document.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -87,6 +87,19 @@ void BM_PaintAfterTurn(benchmark::State& state) {
   }
 }
 
+// The layout alone (where boxes go), without drawing.
+void BM_LayoutAfterTurn(benchmark::State& state) {
+  const LeverArmScene scene = scene_of(static_cast<int>(state.range(0)), state.range(1) / 100.0);
+  LeverArmView view(scene);
+  benchmark::DoNotOptimize(view.label_boxes());
+  double azimuth = -60.0;
+  for (auto _ : state) {
+    azimuth += 7.0;
+    view.set_view(25.0, azimuth, 1.0);
+    benchmark::DoNotOptimize(view.label_boxes());
+  }
+}
+
 void BM_Picture(benchmark::State& state) {
   const auto picture = corvalen::lever_arm_picture(scene_of(static_cast<int>(state.range(0)), state.range(1) / 100.0));
   QImage image = canvas();
@@ -98,13 +111,14 @@ void BM_Picture(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"markers", "spread_cm"});
-  for (const int n : {10, 100, 1000, 4096}) b->Args({n, 500});
+  for (const int n : {10, 20, 40, 100, 1000, 4096}) b->Args({n, 500});
   b->Args({4096, 20});  // nearly all on one spot
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_FirstPaint)->Apply(sizes);
 BENCHMARK(BM_PaintAfterTurn)->Apply(sizes);
+BENCHMARK(BM_LayoutAfterTurn)->Apply(sizes);
 BENCHMARK(BM_Picture)->Apply(sizes);
 
 }  // namespace

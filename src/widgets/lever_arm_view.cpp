@@ -177,11 +177,27 @@ void draw_marker(QPainter& p, LeverArmMarker::Shape shape, QPointF at, double ra
 
 }  // namespace
 
+// The lines and box size of a marker's annotation, which no view changes:
+// measured once for each device resolution, when first needed.
+struct LeverArmNoteText {
+  QStringList lines;
+  QSizeF size;
+  bool measured = false;
+};
+
+struct LeverArmView::Measured {
+  int dpi = 0;
+  std::vector<LeverArmNoteText> notes;  // by marker
+};
+
 // Everything the figure draws, laid out for one view.
 class LeverArmFigure {
  public:
-  LeverArmFigure(const LeverArmScene& scene, const QPaintDevice* device)
+  using NoteText = LeverArmNoteText;
+
+  LeverArmFigure(const LeverArmScene& scene, std::vector<NoteText>& note_texts, const QPaintDevice* device)
       : scene_(scene),
+        note_texts_(note_texts),
         cube_(lever_arm_cube(scene)),
         tick_font_(figure::font(7.5, device)),
         axis_font_(figure::font(8, device)),
@@ -191,7 +207,6 @@ class LeverArmFigure {
         axis_fm_(axis_font_, device),
         title_fm_(title_font_, device),
         note_fm_(note_font_, device) {
-    measure_notes();
     const double title_h = scene.title.empty() ? 0.0 : title_fm_.height();
     title_rect_ = QRectF(kMargin, kMargin, LeverArmView::kWidth - 2 * kMargin, title_h);
     const double top = title_rect_.bottom() + (scene.title.empty() ? 0.0 : 6.0);
@@ -224,11 +239,13 @@ class LeverArmFigure {
       }
       return lo;
     };
-    // Long annotations may shrink the cube, but not beyond recognition.
-    const double with_notes = largest(true);
+    // Long annotations may shrink the cube, but not beyond recognition;
+    // boxes too many to come clear of each other leave it as it is.
+    const bool reckon_notes = notes_searched();
+    const double with_notes = reckon_notes ? largest(true) : 0.0;
     const double without = largest(false);
-    scale_ = std::max(with_notes, 0.6 * without);
-    auto centre = placement(scale_, true);
+    scale_ = reckon_notes ? std::max(with_notes, 0.6 * without) : without;
+    auto centre = placement(scale_, reckon_notes);
     if (!centre) centre = placement(scale_, false);
     if (!centre) {
       lay_out(home, scale_, QPointF(0, 0));
@@ -237,8 +254,8 @@ class LeverArmFigure {
     centre_ = *centre;
   }
 
-  // Without notes, the annotation boxes are left unplaced (for the fit,
-  // which then asks nothing of them).
+  // Without notes, the annotation boxes and lines are left out (for the
+  // fit, which then asks nothing of them).
   void lay_out(const Camera& cam, double scale, QPointF centre, bool with_notes = true) {
     cam_ = cam;
     scale_now_ = scale;
@@ -271,7 +288,9 @@ class LeverArmFigure {
     for (const auto& t : texts_) add(text_rect(t));
     for (const auto& d : dots_) add(dot_rect(d));
     if (with_notes) {
-      for (const auto& n : notes_) add(n.box);
+      for (const auto& n : notes_) {
+        if (n.shown) add(n.box);
+      }
     }
     return b;
   }
@@ -286,7 +305,7 @@ class LeverArmFigure {
     }
     if (with_notes) {
       for (const auto& n : notes_) {
-        if (n.box.intersects(r)) return true;
+        if (n.shown && n.box.intersects(r)) return true;
       }
     }
     return false;
@@ -318,15 +337,17 @@ class LeverArmFigure {
                  Qt::AlignCenter, t.text);
       p.restore();
     }
+    QPen dashed(QColor(), px(1.2), Qt::CustomDashLine, Qt::FlatCap);
+    dashed.setDashPattern({3.7, 1.6});  // matplotlib's "--", in line widths
     for (const auto& l : lines_) {
-      QPen pen(l.color, px(1.2), Qt::CustomDashLine, Qt::FlatCap);
-      pen.setDashPattern({3.7, 1.6});  // matplotlib's "--", in line widths
-      p.setPen(pen);
+      dashed.setColor(l.color);
+      p.setPen(dashed);
       p.drawLine(l.a, l.b);
     }
     // Annotation boxes under the markers, their text above everything.
     const double pad = 0.2 * px(7);
     for (const auto& n : notes_) {
+      if (!n.shown) continue;
       p.setPen(QPen(with_alpha(n.color, 0.6), px(0.5)));
       p.setBrush(with_alpha(QColor(Qt::white), 0.6));
       p.drawRoundedRect(n.box, pad, pad);
@@ -337,8 +358,9 @@ class LeverArmFigure {
     for (const Dot* d : order) draw_marker(p, d->shape, d->at, d->radius, d->color);
     p.setFont(note_font_);
     for (const auto& n : notes_) {
+      if (!n.shown) continue;
       p.setPen(n.color);
-      const QStringList& lines = n.text->lines;
+      const QStringList& lines = note_texts_[n.marker].lines;
       for (int i = 0; i < lines.size(); ++i) {
         p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), lines[i]);
       }
@@ -381,20 +403,15 @@ class LeverArmFigure {
     QColor color;
     double depth;
   };
-  // The lines and box size of each marker's annotation, which no view
-  // changes: measured once.
-  struct NoteText {
-    QStringList lines;
-    QSizeF size;
-  };
   struct Note {
-    const NoteText* text = nullptr;
+    std::size_t marker = 0;  // index in the scene
     QPointF anchor;  // first line's baseline, left end
     QColor color;
     QRectF box;
-    QPointF marker;  // where its marker sits
+    QPointF marker_at;  // where its marker sits
     double radius = 0.0;
     std::vector<QRectF> places;  // the eight places it could take
+    bool shown = true;           // false: left out where boxes crowd
   };
   using Edge = std::pair<Vec, Vec>;
 
@@ -518,34 +535,22 @@ class LeverArmFigure {
       const auto& m = scene_.markers[n];
       if (!placeable(m)) continue;
       const QPointF at = project(m.x, m.y, m.z);
-      if (m.line_from_origin) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
+      if (m.line_from_origin && with_notes) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
       const double t = near - far > 1e-9 ? (near - depths[n]) / (near - far) : 0.0;
       dots_.push_back({at, m.shape, marker_radius(m), with_alpha(m.color, 1.0 - 0.6 * t), depths[n]});
-      if (m.annotation.empty()) continue;
+      if (m.annotation.empty() || !with_notes) continue;
       Note note;
-      note.text = &note_texts_[n];
+      note.marker = n;
       note.color = m.color;
-      note.box = QRectF(QPointF(0, 0), note.text->size);
-      note.marker = at;
+      // Boxes that go unsearched are measured only if they may show; until
+      // then their width is the least it can be.
+      note.box = notes_searched() ? QRectF(QPointF(0, 0), note_text(n).size)
+                                  : QRectF(0, 0, 2 * 0.2 * px(7), note_height(n));
+      note.marker_at = at;
       note.radius = marker_radius(m);
       notes_.push_back(note);
     }
     if (with_notes) place_notes();
-  }
-
-  void measure_notes() {
-    const double pad = 0.2 * px(7);
-    note_texts_.resize(scene_.markers.size());
-    for (std::size_t n = 0; n < scene_.markers.size(); ++n) {
-      const auto& m = scene_.markers[n];
-      if (m.annotation.empty()) continue;
-      NoteText& t = note_texts_[n];
-      t.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
-      double w = 0.0;
-      for (const QString& line : t.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
-      const double h = note_fm_.ascent() + (t.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
-      t.size = QSizeF(w + 2 * pad, h + 2 * pad);
-    }
   }
 
   // Each annotation box goes where it collides least, trying eight places
@@ -560,37 +565,107 @@ class LeverArmFigure {
   // meets more than kCrowded of either counts as full (it cannot come clear);
   // the moves after the first placing stop after kMoveBudget box visits; and
   // when the boxes are too many, or together too large, to come clear of
-  // each other anyway, each keeps its first place without a search.
+  // each other anyway, there is no search: each takes its first place, and
+  // a box that would land on one already shown is left out (it could only
+  // be read where it shows through the others), its marker still drawn.
   static constexpr std::size_t kCrowded = 48;
-  static constexpr std::size_t kMoveBudget = 100 * 32;
-  static constexpr std::size_t kMostSearched = 256;
+  static constexpr std::size_t kMoveBudget = 100 * 24;
+  static constexpr std::size_t kMostSearched = 48;
   static constexpr double kMostCover = 4.0;  // box area over the axes area
 
+  // Whether the boxes are few and small enough to search places for.
+  bool notes_searched() {
+    if (searched_) return *searched_;
+    std::vector<std::size_t> annotated;
+    for (std::size_t k = 0; k < scene_.markers.size(); ++k) {
+      if (!scene_.markers[k].annotation.empty() && placeable(scene_.markers[k])) annotated.push_back(k);
+    }
+    double cover = 0.0;
+    if (annotated.size() <= kMostSearched) {
+      for (const std::size_t k : annotated) cover += note_text(k).size.width() * note_text(k).size.height();
+    }
+    searched_ = annotated.size() <= kMostSearched && cover <= kMostCover * axes_.width() * axes_.height();
+    return *searched_;
+  }
+
+  const NoteText& note_text(std::size_t marker) {
+    NoteText& t = note_texts_[marker];
+    if (t.measured) return t;
+    const double pad = 0.2 * px(7);
+    t.lines = QString::fromStdString(scene_.markers[marker].annotation).split(QLatin1Char('\n'));
+    double w = 0.0;
+    for (const QString& line : t.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
+    const double h = note_fm_.ascent() + (t.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+    t.size = QSizeF(w + 2 * pad, h + 2 * pad);
+    t.measured = true;
+    return t;
+  }
+  // A box's height needs its line count only.
+  double note_height(std::size_t marker) const {
+    const std::string& text = scene_.markers[marker].annotation;
+    const qsizetype lines = std::count(text.begin(), text.end(), '\n') + 1;
+    const double pad = 0.2 * px(7);
+    const double h = note_fm_.ascent() + (lines - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+    return h + 2 * pad;
+  }
+
+  std::array<QRectF, 8> places_of(const Note& note, QSizeF size) const {
+    const double pad = 0.2 * px(7);
+    const QPointF at = note.marker_at;
+    const double w = size.width(), h = size.height();
+    const double g = note.radius + 2.0;
+    const double d = g * 0.7071;
+    return {
+        QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
+        QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
+        QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
+        QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
+        QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
+        QRectF(at.x() + d, at.y() + d, w, h),                           // below right
+        QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
+        QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
+    };
+  }
+
+  // Boxes too many to search: each in its first place, shown only where it
+  // lands clear of those already shown.
+  void place_crowded_notes() {
+    const double pad = 0.2 * px(7);
+    const std::size_t n = notes_.size();
+    QRectF region;
+    for (const Note& note : notes_) {
+      const QRectF least = places_of(note, note.box.size())[0];
+      region = region.isNull() ? least : region.united(least);
+    }
+    BoxGrid shown(region, n);
+    std::vector<std::uint32_t> hits;
+    auto meets_shown = [&](const QRectF& box) {
+      hits.clear();
+      return !shown.collect(box, 0, hits, [&](std::uint32_t o) { return box.intersects(notes_[o].box); });
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      Note& note = notes_[k];
+      note.shown = false;
+      note.box = places_of(note, note.box.size())[0];  // within the box it would take
+      if (meets_shown(note.box)) continue;
+      const auto places = places_of(note, note_text(note.marker).size);
+      note.box = places[0];
+      if (meets_shown(note.box)) continue;
+      note.shown = true;
+      note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
+      note.places.assign(places.begin(), places.end());
+      shown.insert(k, note.box);
+    }
+  }
+
   void place_notes() {
+    if (!notes_searched()) return place_crowded_notes();
     const double pad = 0.2 * px(7);
     const std::size_t n = notes_.size();
     std::vector<std::array<QRectF, 8>> candidates(n);
-    double cover = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const Note& note = notes_[k];
-      const QPointF at = note.marker;
-      const double w = note.box.width(), h = note.box.height();
-      const double g = note.radius + 2.0;
-      const double d = g * 0.7071;
-      candidates[k] = {
-          QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
-          QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
-          QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
-          QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
-          QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
-          QRectF(at.x() + d, at.y() + d, w, h),                           // below right
-          QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
-          QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
-      };
-      cover += w * h;
-    }
+    for (std::size_t k = 0; k < n; ++k) candidates[k] = places_of(notes_[k], notes_[k].box.size());
     std::vector<int> chosen(n, 0);
-    if (n <= kMostSearched && cover <= kMostCover * axes_.width() * axes_.height()) search_places(candidates, chosen);
+    search_places(candidates, chosen);
     for (std::size_t k = 0; k < n; ++k) {
       Note& note = notes_[k];
       note.box = candidates[k][chosen[k]];
@@ -641,7 +716,7 @@ class LeverArmFigure {
       for (const auto& r : ticks) then += overlap(box, r);
       if (!legend.isNull()) then += overlap(box, legend);
       hits.clear();
-      const QPointF own = notes_[k].marker;
+      const QPointF own = notes_[k].marker_at;
       if (!markers.collect(box, kCrowded, hits, [&](std::uint32_t d) {
             return dots_[d].at != own && overlap(box, dot_rects[d]) > 0.0;
           })) {
@@ -690,6 +765,11 @@ class LeverArmFigure {
   std::vector<QRectF> note_boxes() const {
     std::vector<QRectF> out;
     for (const auto& n : notes_) out.push_back(n.box);
+    return out;
+  }
+  std::vector<bool> notes_shown() const {
+    std::vector<bool> out;
+    for (const auto& n : notes_) out.push_back(n.shown);
     return out;
   }
   std::vector<std::vector<QRectF>> note_places() const {
@@ -748,6 +828,7 @@ class LeverArmFigure {
     p.setFont(note_font_);
     double y = box.frame.top() + box.border;
     for (const auto* m : entries) {
+      if (y >= LeverArmView::kHeight) break;  // rows below the figure never show
       const QPointF mark(box.frame.left() + box.border + box.handle / 2.0, y + box.row_h / 2.0);
       draw_marker(p, m->shape, mark, marker_radius(*m), m->color);
       p.setPen(QColor(figure::kInkColor));
@@ -758,6 +839,8 @@ class LeverArmFigure {
   }
 
   const LeverArmScene& scene_;
+  std::vector<NoteText>& note_texts_;  // by marker, measured when first needed
+  std::optional<bool> searched_;
   LeverArmCube cube_;
   QFont tick_font_, axis_font_, title_font_, note_font_;
   QFontMetricsF tick_fm_, axis_fm_, title_fm_, note_fm_;
@@ -772,7 +855,6 @@ class LeverArmFigure {
   std::vector<Stroke> strokes_, grid_, lines_;
   std::vector<Text> texts_;
   std::vector<Dot> dots_;
-  std::vector<NoteText> note_texts_;  // by marker
   std::vector<Note> notes_;
 };
 
@@ -830,6 +912,16 @@ QRectF LeverArmView::figure_rect() const {
           double(kHeight)};
 }
 
+std::vector<LeverArmNoteText>& LeverArmView::measured_notes(const QPaintDevice* device) const {
+  const int dpi = device->logicalDpiY();
+  if (!measured_ || measured_->dpi != dpi) {
+    measured_ = std::make_shared<Measured>();
+    measured_->dpi = dpi;
+    measured_->notes.resize(scene_.markers.size());
+  }
+  return measured_->notes;
+}
+
 void LeverArmView::lay_out_figure(LeverArmFigure& figure, const QPaintDevice* device) const {
   const int dpi = device->logicalDpiY();
   if (fit_.dpi != dpi) {
@@ -842,19 +934,19 @@ void LeverArmView::lay_out_figure(LeverArmFigure& figure, const QPaintDevice* de
 }
 
 QPointF LeverArmView::project(double x, double y, double z) const {
-  LeverArmFigure figure(scene_, this);
+  LeverArmFigure figure(scene_, measured_notes(this), this);
   lay_out_figure(figure, this);
   return figure.project(x, y, z) + figure_rect().topLeft();
 }
 
 LeverArmView::Labels LeverArmView::label_boxes() const {
-  LeverArmFigure figure(scene_, this);
+  LeverArmFigure figure(scene_, measured_notes(this), this);
   lay_out_figure(figure, this);
-  return {figure.note_boxes(), figure.title_boxes(), figure.note_places()};
+  return {figure.note_boxes(), figure.title_boxes(), figure.note_places(), figure.notes_shown()};
 }
 
 void LeverArmView::render(QPainter& painter) {
-  LeverArmFigure figure(scene_, painter.device());
+  LeverArmFigure figure(scene_, measured_notes(painter.device()), painter.device());
   lay_out_figure(figure, painter.device());
   figure.paint(painter);
 }

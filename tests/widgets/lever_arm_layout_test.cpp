@@ -167,5 +167,57 @@ TEST(LeverArmLayout, KnownScenesKeepTheirPlaces) {
   }
 }
 
+TEST(LeverArmLayout, ThousandsOfBoxesShowOnlyThoseThatComeClear) {
+  // The reader keeps up to 4096 devices: their boxes cannot all come clear
+  // of each other, so each takes its first place and those landing on one
+  // already shown are left out; every marker is still drawn.
+  for (const double reach : {5.0, 0.2}) {
+    const LeverArmScene scene = spread(4096, reach, 5);
+    LeverArmView view(scene);
+    for (const View& v : {View{20, -60, 1}, View{35, 120, 2}}) {
+      view.set_view(v.elevation, v.azimuth, v.zoom);
+      const auto boxes = view.label_boxes();
+      ASSERT_EQ(boxes.notes.size(), scene.markers.size());
+      ASSERT_EQ(boxes.shown.size(), scene.markers.size());
+      std::vector<QRectF> shown;
+      for (std::size_t i = 0; i < boxes.notes.size(); ++i) {
+        if (!boxes.shown[i]) continue;
+        ASSERT_EQ(boxes.places[i].size(), 8u);
+        EXPECT_EQ(boxes.notes[i], boxes.places[i][0]) << "box " << i;
+        shown.push_back(boxes.notes[i]);
+      }
+      EXPECT_GT(shown.size(), 3u) << reach;
+      EXPECT_LT(shown.size(), 400u) << reach;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          ASSERT_FALSE(shown[i].intersects(shown[j])) << "shown boxes " << i << " and " << j << " meet";
+        }
+      }
+      // The origin's box comes first and always shows.
+      EXPECT_TRUE(boxes.shown[0]);
+    }
+    // The picture holds every marker: its centre in the marker's colour.
+    view.reset_view();
+    QImage image(LeverArmView::kWidth, LeverArmView::kHeight, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    QPainter painter(&image);
+    view.render(painter);
+    painter.end();
+    const QPointF last = view.project(scene.markers.back().x, scene.markers.back().y, scene.markers.back().z) -
+                         view.figure_rect().topLeft();
+    EXPECT_NE(image.pixelColor(last.toPoint()), QColor("#f5f7fa"));
+  }
+}
+
+TEST(LeverArmLayout, ScenesUpToADozenDevicesShowEveryBox) {
+  for (const int n : {2, 12, 20}) {
+    LeverArmView view(spread(n, 3.0, 9));
+    const auto boxes = view.label_boxes();
+    ASSERT_EQ(boxes.shown.size(), static_cast<std::size_t>(n + 1));
+    EXPECT_EQ(std::count(boxes.shown.begin(), boxes.shown.end(), true), n + 1) << n << " devices";
+  }
+}
+
 }  // namespace
 }  // namespace corvalen
