@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "hsx_analyzer.h"
+#include "widgets/figure.h"
 #include "widgets/lever_arm_view.h"
 
 using namespace corvalen;
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LeverArmScene scene = hsx_analyzer::hsx_scene(points, "Device Lever Arms \u2014 fuzz.hsx");
   const LeverArmCube cube = lever_arm_cube(scene);
   for (int axis = 0; axis < 3; ++axis) {
-    const LeverArmTicks ticks = lever_arm_ticks(cube.lo[axis], cube.hi[axis], 7);
+    const figure::Ticks ticks = figure::ticks(cube.lo[axis], cube.hi[axis], 7);
     fuzz::require(ticks.values.size() <= 7, "more ticks than asked for");
   }
   return 0;

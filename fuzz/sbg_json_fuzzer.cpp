@@ -8,6 +8,7 @@
 #include "core/value_error.h"
 #include "fuzz_support.h"
 #include "sbg_json_analyzer.h"
+#include "widgets/figure.h"
 #include "widgets/lever_arm_view.h"
 
 using namespace corvalen;
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const LeverArmCube cube = lever_arm_cube(scene);
     for (int axis = 0; axis < 3; ++axis) {
-      const LeverArmTicks ticks = lever_arm_ticks(cube.lo[axis], cube.hi[axis], 7);
+      const figure::Ticks ticks = figure::ticks(cube.lo[axis], cube.hi[axis], 7);
       fuzz::require(ticks.values.size() <= 7, "more ticks than asked for");
     }
   } catch (const ValueError& e) {

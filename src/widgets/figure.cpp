@@ -28,10 +28,16 @@ Ticks ticks(double lo, double hi, int max_ticks) {
       // step = m * 10^e, kept exact for negative e by dividing.
       const double scale = std::pow(10.0, std::abs(e));
       const double step = e >= 0 ? m * scale : m / scale;
-      const double first = std::ceil(lo / step - 1e-9);
-      const double last = std::floor(hi / step + 1e-9);
+      // Whole multiples count in integers: far from zero (2^53 steps and
+      // more) adding one to a double no longer moves it.
+      const double from = std::ceil(lo / step - 1e-9), to = std::floor(hi / step + 1e-9);
+      if (!(std::abs(from) < 9e18 && std::abs(to) < 9e18)) continue;
+      const long long first = static_cast<long long>(from), last = static_cast<long long>(to);
       if (last - first + 1 > max_ticks) continue;
-      for (double k = first; k <= last; ++k) out.values.push_back(e >= 0 ? k * m * scale : k * m / scale);
+      for (long long k = first; k <= last; ++k) {
+        const double multiple = static_cast<double>(k);
+        out.values.push_back(e >= 0 ? multiple * m * scale : multiple * m / scale);
+      }
       out.decimals = e >= 0 ? 0 : -e + (m == 2.5 ? 1 : 0);
       return out;
     }

@@ -14,9 +14,12 @@
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/desktop.h"
+#include "widgets/figure.h"
 #include "widgets/plot_toolbar.h"
 #include "widgets/ui.h"
 
@@ -26,35 +29,22 @@ namespace {
 using Vec = std::array<double, 3>;
 
 constexpr double kPi = 3.14159265358979323846;
-// Sizes in points are drawn at the figure's 96 dots per inch.
-constexpr double kFigureDpi = 96.0;
 constexpr double kMargin = 8.0;        // figure edge to title and axes area
 constexpr double kTickLength = 4.0;    // outward, in pixels
 constexpr double kTickGap = 3.0;       // tick end to its label
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 8.0;
-const char* const kFigureColor = "#f5f7fa";
+// The panes' own colours; the rest are the figures' shared ones.
 const char* const kPaneEdgeColor = "#cccccc";
-const char* const kGridColor = "#8c96a3";
-const char* const kAxisColor = "#555555";
-const char* const kInkColor = "#222222";
+const char* const kPaneGridColor = "#8c96a3";
 
-double px(double points) { return points * kFigureDpi / 72.0; }
+using figure::px;
 
 double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 QColor with_alpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
   return c;
-}
-
-// A font of `points` size as the figure shows it on any device: fonts are
-// sized for 96 dots per inch whatever the device reports.
-QFont figure_font(double points, const QPaintDevice* device) {
-  QFont f(QStringLiteral("Segoe UI"));
-  const int dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
-  f.setPointSizeF(points * kFigureDpi / dpi);
-  return f;
 }
 
 // Orthographic camera of matplotlib's 3-D axes: eye direction from elevation
@@ -89,16 +79,6 @@ double half_extent(QPointF d, QSizeF size, double angle_deg = 0.0) {
   return du * size.width() / 2.0 + dv * size.height() / 2.0;
 }
 
-// Tick value text in the style of an engineering plot: fixed decimals and a
-// true minus sign.
-QString tick_text(double v, int decimals) {
-  std::string s = fmt::format("{:.{}f}", v, decimals);
-  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.0"
-  QString q = QString::fromStdString(s);
-  if (q.startsWith(QLatin1Char('-'))) q.replace(0, 1, QChar(0x2212));
-  return q;
-}
-
 QPainterPath star_path(QPointF c, double outer) {
   QPainterPath path;
   const double inner = outer * 0.381966;
@@ -119,6 +99,75 @@ bool placeable(const LeverArmMarker& m) { return std::isfinite(m.x) && std::isfi
 // Marker radius in pixels: the area is in square points, as in matplotlib.
 double marker_radius(const LeverArmMarker& m) { return px(std::sqrt(std::max(m.area, 1.0))) / 2.0; }
 
+// A uniform grid of buckets over a region, holding numbered boxes, for
+// finding the boxes that may meet a given one without a walk over all.
+class BoxGrid {
+ public:
+  BoxGrid(const QRectF& region, std::size_t count) : origin_(region.topLeft()), stamps_(count, 0) {
+    const double extent = std::max(region.width(), region.height());
+    cell_ = std::max(24.0, extent / kMostCells);
+    if (!std::isfinite(cell_)) cell_ = 24.0;
+    columns_ = index(region.width()) + 1;
+    rows_ = index(region.height()) + 1;
+    buckets_.resize(static_cast<std::size_t>(columns_) * rows_);
+  }
+
+  void insert(std::size_t id, const QRectF& r) {
+    for_cells(r, [&](std::vector<std::uint32_t>& b) { b.push_back(static_cast<std::uint32_t>(id)); });
+  }
+  void remove(std::size_t id, const QRectF& r) {
+    for_cells(r, [&](std::vector<std::uint32_t>& b) {
+      const auto at = std::find(b.begin(), b.end(), static_cast<std::uint32_t>(id));
+      if (at == b.end()) return;
+      *at = b.back();
+      b.pop_back();
+    });
+  }
+  // Adds to `hits` (in no order) each box near r for which keep(id) holds;
+  // false, with the search cut short, when more than `most` do.
+  template <class Keep>
+  bool collect(const QRectF& r, std::size_t most, std::vector<std::uint32_t>& hits, Keep&& keep) {
+    ++stamp_;
+    bool within = true;
+    for_cells(r, [&](std::vector<std::uint32_t>& b) {
+      for (std::size_t i = 0; within && i < b.size(); ++i) {
+        const std::uint32_t id = b[i];
+        if (stamps_[id] == stamp_) continue;
+        stamps_[id] = stamp_;
+        if (!keep(id)) continue;
+        hits.push_back(id);
+        within = hits.size() <= most;
+      }
+    });
+    return within;
+  }
+
+ private:
+  static constexpr double kMostCells = 64.0;  // along the longer side
+
+  int index(double offset) const {
+    const double i = std::floor(offset / cell_);
+    return static_cast<int>(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, kMostCells));
+  }
+  template <class F>
+  void for_cells(const QRectF& r, F&& f) {
+    const int c0 = std::min(index(r.left() - origin_.x()), columns_ - 1);
+    const int c1 = std::min(index(r.right() - origin_.x()), columns_ - 1);
+    const int r0 = std::min(index(r.top() - origin_.y()), rows_ - 1);
+    const int r1 = std::min(index(r.bottom() - origin_.y()), rows_ - 1);
+    for (int row = r0; row <= r1; ++row) {
+      for (int col = c0; col <= c1; ++col) f(buckets_[static_cast<std::size_t>(row) * columns_ + col]);
+    }
+  }
+
+  QPointF origin_;
+  double cell_ = 24.0;
+  int columns_ = 1, rows_ = 1;
+  std::vector<std::vector<std::uint32_t>> buckets_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 0;
+};
+
 void draw_marker(QPainter& p, LeverArmMarker::Shape shape, QPointF at, double radius, const QColor& color) {
   p.setPen(QPen(color, 1.0));
   p.setBrush(color);
@@ -128,16 +177,32 @@ void draw_marker(QPainter& p, LeverArmMarker::Shape shape, QPointF at, double ra
 
 }  // namespace
 
+// The lines and box size of a marker's annotation, which no view changes:
+// measured once for each device resolution, when first needed.
+struct LeverArmNoteText {
+  QStringList lines;
+  QSizeF size;
+  bool measured = false;
+};
+
+struct LeverArmView::Measured {
+  int dpi = 0;
+  std::vector<LeverArmNoteText> notes;  // by marker
+};
+
 // Everything the figure draws, laid out for one view.
 class LeverArmFigure {
  public:
-  LeverArmFigure(const LeverArmScene& scene, const QPaintDevice* device)
+  using NoteText = LeverArmNoteText;
+
+  LeverArmFigure(const LeverArmScene& scene, std::vector<NoteText>& note_texts, const QPaintDevice* device)
       : scene_(scene),
+        note_texts_(note_texts),
         cube_(lever_arm_cube(scene)),
-        tick_font_(figure_font(7.5, device)),
-        axis_font_(figure_font(8, device)),
-        title_font_(figure_font(9, device)),
-        note_font_(figure_font(7, device)),
+        tick_font_(figure::font(7.5, device)),
+        axis_font_(figure::font(8, device)),
+        title_font_(figure::font(9, device)),
+        note_font_(figure::font(7, device)),
         tick_fm_(tick_font_, device),
         axis_fm_(axis_font_, device),
         title_fm_(title_font_, device),
@@ -155,7 +220,7 @@ class LeverArmFigure {
     const Camera home(LeverArmView::kElevation, LeverArmView::kAzimuth);
     const QRectF legend = legend_frame();
     auto placement = [&](double scale, bool with_notes) -> std::optional<QPointF> {
-      lay_out(home, scale, QPointF(0, 0));
+      lay_out(home, scale, QPointF(0, 0), with_notes);
       const QRectF b = bounds(with_notes);
       if (b.width() > axes_.width() || b.height() > axes_.height()) return std::nullopt;
       const QPointF centred = axes_.center() - b.center();
@@ -174,11 +239,13 @@ class LeverArmFigure {
       }
       return lo;
     };
-    // Long annotations may shrink the cube, but not beyond recognition.
-    const double with_notes = largest(true);
+    // Long annotations may shrink the cube, but not beyond recognition;
+    // boxes too many to come clear of each other leave it as it is.
+    const bool reckon_notes = notes_searched();
+    const double with_notes = reckon_notes ? largest(true) : 0.0;
     const double without = largest(false);
-    scale_ = std::max(with_notes, 0.6 * without);
-    auto centre = placement(scale_, true);
+    scale_ = reckon_notes ? std::max(with_notes, 0.6 * without) : without;
+    auto centre = placement(scale_, reckon_notes);
     if (!centre) centre = placement(scale_, false);
     if (!centre) {
       lay_out(home, scale_, QPointF(0, 0));
@@ -187,7 +254,9 @@ class LeverArmFigure {
     centre_ = *centre;
   }
 
-  void lay_out(const Camera& cam, double scale, QPointF centre) {
+  // Without notes, the annotation boxes and lines are left out (for the
+  // fit, which then asks nothing of them).
+  void lay_out(const Camera& cam, double scale, QPointF centre, bool with_notes = true) {
     cam_ = cam;
     scale_now_ = scale;
     centre_now_ = centre;
@@ -200,16 +269,16 @@ class LeverArmFigure {
 
     // The pane of each axis lies on its far side.
     for (int i = 0; i < 3; ++i) back_[i] = cam.eye[i] > 0 ? -1.0 : 1.0;
-    std::array<LeverArmTicks, 3> ticks;
+    std::array<figure::Ticks, 3> ticks;
     const auto edges = axis_edges();
     for (int i = 0; i < 3; ++i) {
       const double len = std::hypot(to_screen(edges[i].second).x() - to_screen(edges[i].first).x(),
                                     to_screen(edges[i].second).y() - to_screen(edges[i].first).y());
-      ticks[i] = lever_arm_ticks(cube_.lo[i], cube_.hi[i], std::clamp(static_cast<int>(len / 45.0) + 1, 2, 7));
+      ticks[i] = figure::ticks(cube_.lo[i], cube_.hi[i], std::clamp(static_cast<int>(len / 45.0) + 1, 2, 7));
     }
     lay_out_panes(ticks);
     for (int i = 0; i < 3; ++i) lay_out_axis(i, edges[i], ticks[i]);
-    lay_out_markers();
+    lay_out_markers(with_notes);
   }
 
   QRectF bounds(bool with_notes) const {
@@ -219,7 +288,9 @@ class LeverArmFigure {
     for (const auto& t : texts_) add(text_rect(t));
     for (const auto& d : dots_) add(dot_rect(d));
     if (with_notes) {
-      for (const auto& n : notes_) add(n.box);
+      for (const auto& n : notes_) {
+        if (n.shown) add(n.box);
+      }
     }
     return b;
   }
@@ -234,7 +305,7 @@ class LeverArmFigure {
     }
     if (with_notes) {
       for (const auto& n : notes_) {
-        if (n.box.intersects(r)) return true;
+        if (n.shown && n.box.intersects(r)) return true;
       }
     }
     return false;
@@ -245,7 +316,7 @@ class LeverArmFigure {
   void paint(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.fillRect(QRectF(0, 0, LeverArmView::kWidth, LeverArmView::kHeight), QColor(kFigureColor));
+    p.fillRect(QRectF(0, 0, LeverArmView::kWidth, LeverArmView::kHeight), QColor(figure::kBackground));
 
     p.setBrush(Qt::NoBrush);
     for (const auto& s : grid_) {
@@ -266,15 +337,17 @@ class LeverArmFigure {
                  Qt::AlignCenter, t.text);
       p.restore();
     }
+    QPen dashed(QColor(), px(1.2), Qt::CustomDashLine, Qt::FlatCap);
+    dashed.setDashPattern({3.7, 1.6});  // matplotlib's "--", in line widths
     for (const auto& l : lines_) {
-      QPen pen(l.color, px(1.2), Qt::CustomDashLine, Qt::FlatCap);
-      pen.setDashPattern({3.7, 1.6});  // matplotlib's "--", in line widths
-      p.setPen(pen);
+      dashed.setColor(l.color);
+      p.setPen(dashed);
       p.drawLine(l.a, l.b);
     }
     // Annotation boxes under the markers, their text above everything.
     const double pad = 0.2 * px(7);
     for (const auto& n : notes_) {
+      if (!n.shown) continue;
       p.setPen(QPen(with_alpha(n.color, 0.6), px(0.5)));
       p.setBrush(with_alpha(QColor(Qt::white), 0.6));
       p.drawRoundedRect(n.box, pad, pad);
@@ -285,15 +358,17 @@ class LeverArmFigure {
     for (const Dot* d : order) draw_marker(p, d->shape, d->at, d->radius, d->color);
     p.setFont(note_font_);
     for (const auto& n : notes_) {
+      if (!n.shown) continue;
       p.setPen(n.color);
-      for (int i = 0; i < n.lines.size(); ++i) {
-        p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), n.lines[i]);
+      const QStringList& lines = note_texts_[n.marker].lines;
+      for (int i = 0; i < lines.size(); ++i) {
+        p.drawText(QPointF(n.anchor.x(), n.anchor.y() + i * note_fm_.lineSpacing()), lines[i]);
       }
     }
     paint_legend(p);
     if (!scene_.title.empty()) {
       p.setFont(title_font_);
-      p.setPen(QColor(kInkColor));
+      p.setPen(QColor(figure::kInkColor));
       p.drawText(title_rect_, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(scene_.title));
     }
   }
@@ -329,13 +404,14 @@ class LeverArmFigure {
     double depth;
   };
   struct Note {
-    QStringList lines;
+    std::size_t marker = 0;  // index in the scene
     QPointF anchor;  // first line's baseline, left end
     QColor color;
     QRectF box;
-    QPointF marker;  // where its marker sits
+    QPointF marker_at;  // where its marker sits
     double radius = 0.0;
     std::vector<QRectF> places;  // the eight places it could take
+    bool shown = true;           // false: left out where boxes crowd
   };
   using Edge = std::pair<Vec, Vec>;
 
@@ -380,9 +456,9 @@ class LeverArmFigure {
     return {back_[0], 0, 0};
   }
 
-  void lay_out_panes(const std::array<LeverArmTicks, 3>& ticks) {
+  void lay_out_panes(const std::array<figure::Ticks, 3>& ticks) {
     const QColor edge(kPaneEdgeColor);
-    const QColor grid = with_alpha(QColor(kGridColor), 0.3);
+    const QColor grid = with_alpha(QColor(kPaneGridColor), 0.3);
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3, k = (i + 2) % 3;
       auto corner = [&](double bj, double bk) {
@@ -408,11 +484,11 @@ class LeverArmFigure {
     }
   }
 
-  void lay_out_axis(int axis, const Edge& edge, const LeverArmTicks& ticks) {
+  void lay_out_axis(int axis, const Edge& edge, const figure::Ticks& ticks) {
     static const char* const kTitles[3] = {"X  (Forward \u2192)", "Y  (Starboard \u2192)", "Z  (Down \u2192)"};
-    const QColor ink(kInkColor);
+    const QColor ink(figure::kInkColor);
     const QPointF a = to_screen(edge.first), b = to_screen(edge.second);
-    strokes_.push_back({a, b, QColor(kAxisColor), 1.0});
+    strokes_.push_back({a, b, QColor(figure::kFrameColor), 1.0});
     QPointF out = unit(cam_.screen(tick_direction(axis)));
     const QPointF mid = (a + b) / 2.0;
     if (out.isNull()) out = unit(mid - to_screen({0, 0, 0}));
@@ -421,8 +497,8 @@ class LeverArmFigure {
       Vec v = edge.first;
       v[axis] = box_coord(axis, t);
       const QPointF at = to_screen(v);
-      strokes_.push_back({at, at + out * kTickLength, QColor(kAxisColor), 1.0});
-      const QString text = tick_text(t, ticks.decimals);
+      strokes_.push_back({at, at + out * kTickLength, QColor(figure::kFrameColor), 1.0});
+      const QString text = figure::tick_text(t, ticks.decimals);
       const QSizeF size(tick_fm_.horizontalAdvance(text), tick_fm_.height());
       const double h = half_extent(out, size);
       reach = std::max(reach, 2 * h);
@@ -443,10 +519,11 @@ class LeverArmFigure {
     texts_.push_back({title, axis_font_, ink, mid + out * offset, angle, size, true});
   }
 
-  void lay_out_markers() {
+  void lay_out_markers(bool with_notes) {
     // Depth shading: the nearest marker full strength, the farthest paler.
     double near = -1e300, far = 1e300;
     std::vector<double> depths;
+    depths.reserve(scene_.markers.size());
     for (const auto& m : scene_.markers) {
       depths.push_back(placeable(m) ? cam_.depth(to_box({m.x, m.y, m.z})) : 0.0);
       if (!placeable(m)) continue;
@@ -458,23 +535,22 @@ class LeverArmFigure {
       const auto& m = scene_.markers[n];
       if (!placeable(m)) continue;
       const QPointF at = project(m.x, m.y, m.z);
-      if (m.line_from_origin) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
+      if (m.line_from_origin && with_notes) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
       const double t = near - far > 1e-9 ? (near - depths[n]) / (near - far) : 0.0;
       dots_.push_back({at, m.shape, marker_radius(m), with_alpha(m.color, 1.0 - 0.6 * t), depths[n]});
-      if (m.annotation.empty()) continue;
+      if (m.annotation.empty() || !with_notes) continue;
       Note note;
-      note.lines = QString::fromStdString(m.annotation).split(QLatin1Char('\n'));
+      note.marker = n;
       note.color = m.color;
-      double w = 0.0;
-      for (const QString& line : note.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
-      const double pad = 0.2 * px(7);
-      const double h = note_fm_.ascent() + (note.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
-      note.box = QRectF(0, 0, w + 2 * pad, h + 2 * pad);
-      note.marker = at;
+      // Boxes that go unsearched are measured only if they may show; until
+      // then their width is the least it can be.
+      note.box = notes_searched() ? QRectF(QPointF(0, 0), note_text(n).size)
+                                  : QRectF(0, 0, 2 * 0.2 * px(7), note_height(n));
+      note.marker_at = at;
       note.radius = marker_radius(m);
       notes_.push_back(note);
     }
-    place_notes();
+    if (with_notes) place_notes();
   }
 
   // Each annotation box goes where it collides least, trying eight places
@@ -483,78 +559,113 @@ class LeverArmFigure {
   // boxes and with the axis titles count first; tick labels, the legend,
   // other markers and the figure's edge after them. Boxes are placed in
   // turn, then moved again while a move lets one collide less.
-  void place_notes() {
+  //
+  // The cost stays bounded however many markers there are: collisions are
+  // looked up in a grid of the placed boxes and the markers; a place that
+  // meets more than kCrowded of either counts as full (it cannot come clear);
+  // the moves after the first placing stop after kMoveBudget box visits; and
+  // when the boxes are too many, or together too large, to come clear of
+  // each other anyway, there is no search: each takes its first place, and
+  // a box that would land on one already shown is left out (it could only
+  // be read where it shows through the others), its marker still drawn.
+  static constexpr std::size_t kCrowded = 48;
+  static constexpr std::size_t kMoveBudget = 100 * 24;
+  static constexpr std::size_t kMostSearched = 48;
+  static constexpr double kMostCover = 4.0;  // box area over the axes area
+
+  // Whether the boxes are few and small enough to search places for.
+  bool notes_searched() {
+    if (searched_) return *searched_;
+    std::vector<std::size_t> annotated;
+    for (std::size_t k = 0; k < scene_.markers.size(); ++k) {
+      if (!scene_.markers[k].annotation.empty() && placeable(scene_.markers[k])) annotated.push_back(k);
+    }
+    double cover = 0.0;
+    if (annotated.size() <= kMostSearched) {
+      for (const std::size_t k : annotated) cover += note_text(k).size.width() * note_text(k).size.height();
+    }
+    searched_ = annotated.size() <= kMostSearched && cover <= kMostCover * axes_.width() * axes_.height();
+    return *searched_;
+  }
+
+  const NoteText& note_text(std::size_t marker) {
+    NoteText& t = note_texts_[marker];
+    if (t.measured) return t;
     const double pad = 0.2 * px(7);
-    std::vector<QRectF> ticks, titles;
-    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
-    const QRectF legend = legend_frame();
-    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
-    auto overlap = [](const QRectF& a, const QRectF& b) {
-      const QRectF i = a.intersected(b);
-      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
+    t.lines = QString::fromStdString(scene_.markers[marker].annotation).split(QLatin1Char('\n'));
+    double w = 0.0;
+    for (const QString& line : t.lines) w = std::max(w, note_fm_.horizontalAdvance(line));
+    const double h = note_fm_.ascent() + (t.lines.size() - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+    t.size = QSizeF(w + 2 * pad, h + 2 * pad);
+    t.measured = true;
+    return t;
+  }
+  // A box's height needs its line count only.
+  double note_height(std::size_t marker) const {
+    const std::string& text = scene_.markers[marker].annotation;
+    const qsizetype lines = std::count(text.begin(), text.end(), '\n') + 1;
+    const double pad = 0.2 * px(7);
+    const double h = note_fm_.ascent() + (lines - 1) * note_fm_.lineSpacing() + note_fm_.descent();
+    return h + 2 * pad;
+  }
+
+  std::array<QRectF, 8> places_of(const Note& note, QSizeF size) const {
+    const double pad = 0.2 * px(7);
+    const QPointF at = note.marker_at;
+    const double w = size.width(), h = size.height();
+    const double g = note.radius + 2.0;
+    const double d = g * 0.7071;
+    return {
+        QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
+        QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
+        QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
+        QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
+        QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
+        QRectF(at.x() + d, at.y() + d, w, h),                           // below right
+        QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
+        QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
     };
+  }
+
+  // Boxes too many to search: each in its first place, shown only where it
+  // lands clear of those already shown.
+  void place_crowded_notes() {
+    const double pad = 0.2 * px(7);
+    const std::size_t n = notes_.size();
+    QRectF region;
+    for (const Note& note : notes_) {
+      const QRectF least = places_of(note, note.box.size())[0];
+      region = region.isNull() ? least : region.united(least);
+    }
+    BoxGrid shown(region, n);
+    std::vector<std::uint32_t> hits;
+    auto meets_shown = [&](const QRectF& box) {
+      hits.clear();
+      return !shown.collect(box, 0, hits, [&](std::uint32_t o) { return box.intersects(notes_[o].box); });
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      Note& note = notes_[k];
+      note.shown = false;
+      note.box = places_of(note, note.box.size())[0];  // within the box it would take
+      if (meets_shown(note.box)) continue;
+      const auto places = places_of(note, note_text(note.marker).size);
+      note.box = places[0];
+      if (meets_shown(note.box)) continue;
+      note.shown = true;
+      note.anchor = note.box.topLeft() + QPointF(pad, pad + note_fm_.ascent());
+      note.places.assign(places.begin(), places.end());
+      shown.insert(k, note.box);
+    }
+  }
+
+  void place_notes() {
+    if (!notes_searched()) return place_crowded_notes();
+    const double pad = 0.2 * px(7);
     const std::size_t n = notes_.size();
     std::vector<std::array<QRectF, 8>> candidates(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      const Note& note = notes_[k];
-      const QPointF at = note.marker;
-      const double w = note.box.width(), h = note.box.height();
-      const double g = note.radius + 2.0;
-      const double d = g * 0.7071;
-      candidates[k] = {
-          QRectF(at.x() - pad, at.y() - note_fm_.ascent() - pad, w, h),  // right, text level with the marker
-          QRectF(at.x() - w / 2, at.y() - g - h, w, h),                   // above
-          QRectF(at.x() - w / 2, at.y() + g, w, h),                       // below
-          QRectF(at.x() - g - w, at.y() - h / 2, w, h),                   // left
-          QRectF(at.x() + d, at.y() - d - h, w, h),                       // above right
-          QRectF(at.x() + d, at.y() + d, w, h),                           // below right
-          QRectF(at.x() - d - w, at.y() - d - h, w, h),                   // above left
-          QRectF(at.x() - d - w, at.y() + d, w, h),                       // below left
-      };
-    }
-    // The cost of a place: (collisions that count first, the others).
-    std::vector<int> chosen(n, -1);
-    auto cost = [&](std::size_t k, const QRectF& box) {
-      double first = 0.0, then = 0.0;
-      for (std::size_t o = 0; o < n; ++o) {
-        if (o != k && chosen[o] >= 0) first += overlap(box, candidates[o][chosen[o]]);
-      }
-      for (const auto& r : titles) first += overlap(box, r);
-      for (const auto& r : ticks) then += overlap(box, r);
-      if (!legend.isNull()) then += overlap(box, legend);
-      for (const auto& dot : dots_) {
-        if (dot.at != notes_[k].marker) then += overlap(box, dot_rect(dot));
-      }
-      const QRectF inside = box.intersected(figure);
-      then += box.width() * box.height() - inside.width() * inside.height();
-      return std::pair<double, double>(first, then);
-    };
-    auto best_place = [&](std::size_t k) {
-      int best = 0;
-      std::pair<double, double> best_cost = cost(k, candidates[k][0]);
-      for (int c = 1; c < 8; ++c) {
-        const auto here = cost(k, candidates[k][c]);
-        if (here < best_cost) {
-          best = c;
-          best_cost = here;
-        }
-      }
-      return best;
-    };
-    for (std::size_t k = 0; k < n; ++k) chosen[k] = best_place(k);
-    // Each move lessens the collisions in all; this ends.
-    for (int pass = 0; pass < 100; ++pass) {
-      bool moved = false;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int now = chosen[k];
-        const int better = best_place(k);
-        if (better != now && cost(k, candidates[k][better]) < cost(k, candidates[k][now])) {
-          chosen[k] = better;
-          moved = true;
-        }
-      }
-      if (!moved) break;
-    }
+    for (std::size_t k = 0; k < n; ++k) candidates[k] = places_of(notes_[k], notes_[k].box.size());
+    std::vector<int> chosen(n, 0);
+    search_places(candidates, chosen);
     for (std::size_t k = 0; k < n; ++k) {
       Note& note = notes_[k];
       note.box = candidates[k][chosen[k]];
@@ -563,10 +674,102 @@ class LeverArmFigure {
     }
   }
 
+  void search_places(const std::vector<std::array<QRectF, 8>>& candidates, std::vector<int>& chosen) const {
+    const std::size_t n = candidates.size();
+    std::vector<QRectF> ticks, titles;
+    for (const auto& t : texts_) (t.title ? titles : ticks).push_back(text_rect(t));
+    const QRectF legend = legend_frame();
+    const QRectF figure(0, 0, LeverArmView::kWidth, LeverArmView::kHeight);
+    auto overlap = [](const QRectF& a, const QRectF& b) {
+      const QRectF i = a.intersected(b);
+      return i.isEmpty() ? 0.0 : i.width() * i.height() + 1.0;
+    };
+    QRectF region;
+    for (const auto& places : candidates) {
+      for (const QRectF& r : places) region = region.isNull() ? r : region.united(r);
+    }
+    std::vector<QRectF> dot_rects;
+    dot_rects.reserve(dots_.size());
+    for (const auto& dot : dots_) dot_rects.push_back(dot_rect(dot));
+    BoxGrid placed(region, n), markers(region, dot_rects.size());
+    for (std::size_t i = 0; i < dot_rects.size(); ++i) markers.insert(i, dot_rects[i]);
+
+    // The cost of a place: (collisions that count first, the others). The
+    // overlaps add up in the order of the boxes and markers, as a plain
+    // walk over all of them would.
+    constexpr double kFull = std::numeric_limits<double>::infinity();
+    std::vector<std::uint32_t> hits;
+    for (auto& c : chosen) c = -1;
+    auto cost = [&](std::size_t k, const QRectF& box) {
+      double first = 0.0, then = 0.0;
+      hits.clear();
+      const bool crowded = !placed.collect(box, kCrowded, hits, [&](std::uint32_t o) {
+        return o != k && overlap(box, candidates[o][chosen[o]]) > 0.0;
+      });
+      if (crowded) {
+        first = kFull;
+      } else {
+        std::sort(hits.begin(), hits.end());
+        for (const std::uint32_t o : hits) first += overlap(box, candidates[o][chosen[o]]);
+      }
+      for (const auto& r : titles) first += overlap(box, r);
+      for (const auto& r : ticks) then += overlap(box, r);
+      if (!legend.isNull()) then += overlap(box, legend);
+      hits.clear();
+      const QPointF own = notes_[k].marker_at;
+      if (!markers.collect(box, kCrowded, hits, [&](std::uint32_t d) {
+            return dots_[d].at != own && overlap(box, dot_rects[d]) > 0.0;
+          })) {
+        then = kFull;
+      } else {
+        std::sort(hits.begin(), hits.end());
+        for (const std::uint32_t d : hits) then += overlap(box, dot_rects[d]);
+      }
+      const QRectF inside = box.intersected(figure);
+      then += box.width() * box.height() - inside.width() * inside.height();
+      return std::pair<double, double>(first, then);
+    };
+    // The first of the least costly places; costs[c] holds each place's.
+    std::array<std::pair<double, double>, 8> costs;
+    auto best_place = [&](std::size_t k) {
+      int best = 0;
+      for (int c = 0; c < 8; ++c) {
+        costs[c] = cost(k, candidates[k][c]);
+        if (costs[c] < costs[best]) best = c;
+      }
+      return best;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      chosen[k] = best_place(k);
+      placed.insert(k, candidates[k][chosen[k]]);
+    }
+    // Each move lessens the collisions in all; this ends.
+    const std::size_t passes = std::min<std::size_t>(100, kMoveBudget / std::max<std::size_t>(n, 1));
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+      bool moved = false;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int now = chosen[k];
+        const int better = best_place(k);
+        if (better != now && costs[better] < costs[now]) {
+          placed.remove(k, candidates[k][now]);
+          chosen[k] = better;
+          placed.insert(k, candidates[k][better]);
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+  }
+
  public:
   std::vector<QRectF> note_boxes() const {
     std::vector<QRectF> out;
     for (const auto& n : notes_) out.push_back(n.box);
+    return out;
+  }
+  std::vector<bool> notes_shown() const {
+    std::vector<bool> out;
+    for (const auto& n : notes_) out.push_back(n.shown);
     return out;
   }
   std::vector<std::vector<QRectF>> note_places() const {
@@ -625,9 +828,10 @@ class LeverArmFigure {
     p.setFont(note_font_);
     double y = box.frame.top() + box.border;
     for (const auto* m : entries) {
+      if (y >= LeverArmView::kHeight) break;  // rows below the figure never show
       const QPointF mark(box.frame.left() + box.border + box.handle / 2.0, y + box.row_h / 2.0);
       draw_marker(p, m->shape, mark, marker_radius(*m), m->color);
-      p.setPen(QColor(kInkColor));
+      p.setPen(QColor(figure::kInkColor));
       p.drawText(QRectF(box.frame.left() + box.border + box.handle + box.gap, y, box.text_w + 4, box.row_h),
                  Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(m->legend));
       y += box.row_h + box.spacing;
@@ -635,6 +839,8 @@ class LeverArmFigure {
   }
 
   const LeverArmScene& scene_;
+  std::vector<NoteText>& note_texts_;  // by marker, measured when first needed
+  std::optional<bool> searched_;
   LeverArmCube cube_;
   QFont tick_font_, axis_font_, title_font_, note_font_;
   QFontMetricsF tick_fm_, axis_fm_, title_fm_, note_fm_;
@@ -682,32 +888,6 @@ LeverArmCube lever_arm_cube(const LeverArmScene& scene) {
   return cube;
 }
 
-LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks) {
-  LeverArmTicks out;
-  max_ticks = std::max(max_ticks, 2);
-  const double span = hi - lo;
-  if (!(span > 0.0) || !std::isfinite(span)) return out;
-  const double raw = span / (max_ticks - 1);
-  const int e0 = static_cast<int>(std::floor(std::log10(raw)));
-  static const double kSteps[] = {1.0, 2.0, 2.5, 5.0};
-  for (int e = e0 - 1; e <= e0 + 2; ++e) {
-    for (const double m : kSteps) {
-      // step = m * 10^e, kept exact for negative e by dividing.
-      const double scale = std::pow(10.0, std::abs(e));
-      const double step = e >= 0 ? m * scale : m / scale;
-      const long long first = static_cast<long long>(std::ceil(lo / step - 1e-9));
-      const long long last = static_cast<long long>(std::floor(hi / step + 1e-9));
-      if (last - first + 1 > max_ticks) continue;
-      for (long long k = first; k <= last; ++k) {
-        out.values.push_back(e >= 0 ? static_cast<double>(k) * m * scale : static_cast<double>(k) * m / scale);
-      }
-      out.decimals = e >= 0 ? 0 : -e + (m == 2.5 ? 1 : 0);
-      return out;
-    }
-  }
-  return out;
-}
-
 LeverArmView::LeverArmView(LeverArmScene scene, QWidget* parent) : QWidget(parent), scene_(std::move(scene)) {
   setMinimumSize(kWidth, kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -732,6 +912,16 @@ QRectF LeverArmView::figure_rect() const {
           double(kHeight)};
 }
 
+std::vector<LeverArmNoteText>& LeverArmView::measured_notes(const QPaintDevice* device) const {
+  const int dpi = device->logicalDpiY();
+  if (!measured_ || measured_->dpi != dpi) {
+    measured_ = std::make_shared<Measured>();
+    measured_->dpi = dpi;
+    measured_->notes.resize(scene_.markers.size());
+  }
+  return measured_->notes;
+}
+
 void LeverArmView::lay_out_figure(LeverArmFigure& figure, const QPaintDevice* device) const {
   const int dpi = device->logicalDpiY();
   if (fit_.dpi != dpi) {
@@ -744,19 +934,19 @@ void LeverArmView::lay_out_figure(LeverArmFigure& figure, const QPaintDevice* de
 }
 
 QPointF LeverArmView::project(double x, double y, double z) const {
-  LeverArmFigure figure(scene_, this);
+  LeverArmFigure figure(scene_, measured_notes(this), this);
   lay_out_figure(figure, this);
   return figure.project(x, y, z) + figure_rect().topLeft();
 }
 
 LeverArmView::Labels LeverArmView::label_boxes() const {
-  LeverArmFigure figure(scene_, this);
+  LeverArmFigure figure(scene_, measured_notes(this), this);
   lay_out_figure(figure, this);
-  return {figure.note_boxes(), figure.title_boxes(), figure.note_places()};
+  return {figure.note_boxes(), figure.title_boxes(), figure.note_places(), figure.notes_shown()};
 }
 
 void LeverArmView::render(QPainter& painter) {
-  LeverArmFigure figure(scene_, painter.device());
+  LeverArmFigure figure(scene_, measured_notes(painter.device()), painter.device());
   lay_out_figure(figure, painter.device());
   figure.paint(painter);
 }
@@ -767,7 +957,7 @@ bool LeverArmView::save_image(const QString& path) {
     svg.setFileName(path);
     svg.setSize(QSize(kWidth, kHeight));
     svg.setViewBox(QRect(0, 0, kWidth, kHeight));
-    svg.setResolution(static_cast<int>(kFigureDpi));
+    svg.setResolution(static_cast<int>(figure::kDpi));
     svg.setTitle(QString::fromStdString(scene_.title));
     QPainter painter;
     if (!painter.begin(&svg)) return false;
@@ -775,10 +965,10 @@ bool LeverArmView::save_image(const QString& path) {
     return painter.end();
   }
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const int dots_per_metre = static_cast<int>(std::lround(kFigureDpi / 0.0254));
+  const int dots_per_metre = static_cast<int>(std::lround(figure::kDpi / 0.0254));
   image.setDotsPerMeterX(dots_per_metre);
   image.setDotsPerMeterY(dots_per_metre);
-  image.fill(QColor(kFigureColor));
+  image.fill(QColor(figure::kBackground));
   {
     QPainter painter(&image);
     render(painter);
@@ -788,7 +978,7 @@ bool LeverArmView::save_image(const QString& path) {
 
 void LeverArmView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(kFigureColor));
+  painter.fillRect(rect(), QColor(figure::kBackground));
   painter.translate(figure_rect().topLeft());
   render(painter);
 }

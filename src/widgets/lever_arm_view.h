@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,8 @@ struct LeverArmCube {
 };
 CORVALEN_API LeverArmCube lever_arm_cube(const LeverArmScene& scene);
 
-// Tick values of an axis span: at most max_ticks multiples of a step of 1,
-// 2, 2.5 or 5 times a power of ten, and the decimals that step needs.
-struct LeverArmTicks {
-  std::vector<double> values;
-  int decimals = 0;
-};
-CORVALEN_API LeverArmTicks lever_arm_ticks(double lo, double hi, int max_ticks);
-
 class LeverArmFigure;
+struct LeverArmNoteText;
 
 class CORVALEN_API LeverArmView : public QWidget {
   Q_OBJECT
@@ -96,11 +90,15 @@ class CORVALEN_API LeverArmView : public QWidget {
   QPointF project(double x, double y, double z) const;
   // Where the annotation boxes (in the order of the markers that have one)
   // and the three axis titles (their upright bounding boxes) sit in the
-  // figure, in the current view, and the eight places each box could take.
+  // figure, in the current view, the eight places each box could take, and
+  // whether each box is drawn (boxes too many to come clear of each other
+  // leave out those that would land on one already drawn; the places of a
+  // box left out are not worked out).
   struct Labels {
     std::vector<QRectF> notes;
     std::vector<QRectF> titles;
     std::vector<std::vector<QRectF>> places;
+    std::vector<bool> shown;
   };
   Labels label_boxes() const;
 
@@ -131,6 +129,10 @@ class CORVALEN_API LeverArmView : public QWidget {
     QPointF centre;
   };
   mutable Fit fit_;
+  // The annotations as measured for one device resolution.
+  struct Measured;
+  mutable std::shared_ptr<Measured> measured_;
+  std::vector<LeverArmNoteText>& measured_notes(const QPaintDevice* device) const;
   void lay_out_figure(LeverArmFigure& figure, const QPaintDevice* device) const;
 };
 

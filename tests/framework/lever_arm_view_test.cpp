@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "support/test_support.h"
+#include "widgets/figure.h"
 #include "widgets/lever_arm_view.h"
 
 namespace corvalen {
@@ -106,12 +107,12 @@ TEST(LeverArmTicks, NiceStepsWithinTheSpan) {
       {-0.4, 0.6, 5, {-0.25, 0.0, 0.25, 0.5}, 2},
   };
   for (const auto& c : cases) {
-    const LeverArmTicks t = lever_arm_ticks(c.lo, c.hi, c.max);
+    const figure::Ticks t = figure::ticks(c.lo, c.hi, c.max);
     ASSERT_EQ(t.values.size(), c.values.size()) << c.lo << ".." << c.hi;
     for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_NEAR(t.values[i], c.values[i], 1e-12);
     EXPECT_EQ(t.decimals, c.decimals) << c.lo << ".." << c.hi;
   }
-  EXPECT_TRUE(lever_arm_ticks(1.0, 1.0, 5).values.empty());
+  EXPECT_TRUE(figure::ticks(1.0, 1.0, 5).values.empty());
 }
 
 TEST(LeverArmView, OriginStarIsDrawnWhereTheProjectionPutsIt) {
