@@ -51,6 +51,63 @@ FileOutcome analyse_one(const std::string& path, const FileAnalyzerTool::Analysi
   return failed;
 }
 
+// A page's lines hold this many characters of the summary table at a size
+// still easy to read on A4 (the document shrinks wider lines to fit).
+constexpr std::size_t kPageTableChars = 100;
+
+// The summary table for a page: files named from the folder they all share,
+// and the columns in panels that fit a page, each led by the file column,
+// rather than one table too wide to read.
+std::vector<std::string> page_table(const std::vector<FileOutcome>& outcomes, const std::vector<std::string>& columns) {
+  QString common;
+  for (const auto& o : outcomes) {
+    const QString folder = QFileInfo(QString::fromStdString(o.path)).absolutePath() + QLatin1Char('/');
+    if (common.isNull()) {
+      common = folder;
+      continue;
+    }
+    qsizetype n = 0;
+    while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
+    common.truncate(common.lastIndexOf(QLatin1Char('/'), n - 1) + 1);
+  }
+  std::vector<FileOutcome> rows;
+  rows.reserve(outcomes.size());
+  for (const auto& o : outcomes) {
+    FileOutcome row;
+    row.error = o.error;
+    row.summary = o.summary;
+    const QString absolute = QFileInfo(QString::fromStdString(o.path)).absoluteFilePath();
+    const std::string name = absolute.mid(common.size()).toStdString();
+    for (auto& c : row.summary) {
+      if (c.column == "file") c.value = name;
+    }
+    rows.push_back(std::move(row));
+  }
+  auto width = [&rows](const std::string& column) {
+    return text_width(summary_table(rows, {column})[1]);  // the rule spans the column
+  };
+  const std::size_t file_width = width("file");
+  std::vector<std::string> lines;
+  std::vector<std::string> panel{"file"};
+  std::size_t used = file_width;
+  auto flush = [&] {
+    if (panel.size() == 1) return;
+    if (!lines.empty()) lines.emplace_back();
+    for (auto& l : summary_table(rows, panel)) lines.push_back(std::move(l));
+    panel.resize(1);
+    used = file_width;
+  };
+  for (const auto& column : columns) {
+    if (column == "file") continue;
+    const std::size_t w = 2 + width(column);
+    if (panel.size() > 1 && used + w > kPageTableChars) flush();
+    panel.push_back(column);
+    used += w;
+  }
+  flush();
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> FileAnalyzerTool::paths() const { return split_paths(get(FILE_KEY)); }
@@ -257,7 +314,7 @@ ReportDocument FileAnalyzerTool::document_of(const Run& run, bool live_pictures)
       start = end + 1;
     }
   };
-  if (outcomes.size() > 1) d.parts.push_back({"", summary_table(outcomes, summary_columns(outcomes)), {}});
+  if (outcomes.size() > 1) d.parts.push_back({"", page_table(outcomes, summary_columns(outcomes)), {}});
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const FileOutcome& o = outcomes[i];
     DocumentPart part;
