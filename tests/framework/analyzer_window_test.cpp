@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -332,6 +333,34 @@ TEST_F(AnalyzerWindow, ExportPdfHoldsTheTableThenEachReportAndItsPictures) {
   rec.queued_saves = {bad};
   pdf_button->click();
   EXPECT_EQ(recorder.only().message, "Could not save the PDF:\n" + bad);
+}
+
+TEST_F(AnalyzerWindow, ShortcutsExportAndSaveOnlyOnceARunShows) {
+  QTemporaryDir dir;
+  FileAnalyzerTool& tool = open(kHsx);
+  QApplication::setActiveWindow(shell.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+  auto& rec = recorder.desktop();
+  const QKeySequence pdf_keys(Qt::CTRL | Qt::Key_P), summary_keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+  // Nothing shown yet: no save dialog.
+  QTest::keySequence(shell.get(), pdf_keys);
+  QTest::keySequence(shell.get(), summary_keys);
+  EXPECT_TRUE(rec.save_names.empty());
+
+  run(kHsx, {hsx("real_header.hsx"), hsx("devices.hsx")});
+  const std::string pdf = dir.filePath("k.pdf").toStdString(), csv = dir.filePath("k.csv").toStdString();
+  rec.queued_saves = {pdf, csv};
+  QTest::keySequence(shell.get(), pdf_keys);
+  QTest::keySequence(shell.get(), summary_keys);
+  EXPECT_EQ(rec.save_names.size(), 2u);
+  EXPECT_EQ(read_file(pdf).rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(read_file(csv), run_runner({"--summary", "csv", kHsx, hsx("real_header.hsx"), hsx("devices.hsx")}).out);
+  // Ctrl+S still saves the report.
+  const std::string txt = dir.filePath("k.txt").toStdString();
+  rec.queued_saves = {txt};
+  QTest::keySequence(shell.get(), QKeySequence::Save);
+  EXPECT_EQ(read_file(txt), tool.result_text() + "\n");
+  EXPECT_TRUE(recorder.dialogs().empty());
 }
 
 TEST_F(AnalyzerWindow, AFileThatFailsLeavesTheShownRunToExport) {
