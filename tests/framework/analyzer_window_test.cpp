@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "file_analyzer_tool.h"
+#include "widgets/lever_arm_view.h"
 #include "shell/app_shell.h"
 #include "support/test_support.h"
 
@@ -361,6 +364,34 @@ TEST_F(AnalyzerWindow, ShortcutsExportAndSaveOnlyOnceARunShows) {
   QTest::keySequence(shell.get(), QKeySequence::Save);
   EXPECT_EQ(read_file(txt), tool.result_text() + "\n");
   EXPECT_TRUE(recorder.dialogs().empty());
+}
+
+QImage painted(const Picture& picture) {
+  QImage image(picture.size.toSize(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  picture.paint(p, QRectF(QPointF(0, 0), picture.size));
+  p.end();
+  return image;
+}
+
+TEST_F(AnalyzerWindow, TheDocumentDrawsTheShownLeverArmsAsTheUserTurnedThem) {
+  // The window shows the pictures of the first file read: here the second given.
+  FileAnalyzerTool& tool = run(kHsx, {hsx("missing.hsx"), hsx("real_header.hsx"), hsx("devices.hsx")});
+  auto* view = tool.frame->findChild<LeverArmView*>();
+  ASSERT_NE(view, nullptr);
+  view->set_view(35.0, 120.0, 2.0);
+  const ReportDocument turned = tool.document(true);
+  const ReportDocument first_view = tool.document(false);
+  ASSERT_EQ(turned.parts.size(), 4u);  // the table, then each file
+  EXPECT_TRUE(turned.parts[1].pictures.empty());
+  ASSERT_FALSE(turned.parts[2].pictures.empty());
+  ASSERT_FALSE(turned.parts[3].pictures.empty());
+  // The shown file's lever arms follow the view; the other file's keep their first view.
+  EXPECT_NE(painted(turned.parts[2].pictures[0]), painted(first_view.parts[2].pictures[0]));
+  EXPECT_EQ(painted(turned.parts[3].pictures[0]), painted(first_view.parts[3].pictures[0]));
+  view->set_view(LeverArmView::kElevation, LeverArmView::kAzimuth, 1.0);
+  EXPECT_EQ(painted(tool.document(true).parts[2].pictures[0]), painted(first_view.parts[2].pictures[0]));
 }
 
 TEST_F(AnalyzerWindow, AFileThatFailsLeavesTheShownRunToExport) {
