@@ -1,6 +1,7 @@
 #include "base_tool.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QKeySequence>
@@ -280,20 +281,29 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   report_actions_ = new QWidget;
   auto* row = ui::row(report_actions_);
   row->setSpacing(8);
-  auto* save = new QPushButton(QStringLiteral("Save report\u2026"));
-  save->setAutoDefault(false);
-  save->setCursor(Qt::PointingHandCursor);
-  save->setToolTip(QStringLiteral("Save the report as a text file (Ctrl+S)"));
+  row->addStretch(1);
+  QPushButton* save =
+      add_report_action("Save report\u2026", "Save the report as a text file (Ctrl+S)", [this] { save_report(); });
   save->setEnabled(false);
   QObject::connect(text, &QPlainTextEdit::textChanged, save, [text, save] { save->setEnabled(!text->document()->isEmpty()); });
-  QObject::connect(save, &QPushButton::clicked, save, [this] { save_report(); });
-  row->addWidget(save);
-  row->addStretch(1);
   place(report_actions_, {20, 0, 16}, Anchor::Stretch);
   auto* shortcut = new QShortcut(QKeySequence::Save, report_actions_);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, report_actions_, [this] { save_report(); });
   return text;
+}
+
+QPushButton* BaseTool::add_report_action(std::string_view text, std::string_view tooltip,
+                                         std::function<void()> action) {
+  if (report_actions_ == nullptr) return nullptr;
+  auto* b = new QPushButton(ui::button_text(text));
+  b->setAutoDefault(false);
+  b->setCursor(Qt::PointingHandCursor);
+  if (!tooltip.empty()) b->setToolTip(qs(tooltip));
+  QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+  auto* row = static_cast<QBoxLayout*>(report_actions_->layout());
+  row->insertWidget(row->count() - 1, b);  // before the closing stretch
+  return b;
 }
 
 QLineEdit* BaseTool::add_file_picker(const std::string& key, std::string_view label, const FileTypes& filetypes) {
@@ -307,16 +317,13 @@ QLineEdit* BaseTool::add_file_picker(const std::string& key, std::string_view la
   QPushButton* browse = ui::accent_button("Browse\u2026");
   layout->addWidget(browse);
   layout->addStretch(1);
-  std::weak_ptr<ValueHolder> weak = h;
-  QObject::connect(browse, &QPushButton::clicked, browse, [this, weak, filetypes] {
-    const auto picked = desktop().ask_open_file(frame->window(), filetypes, last_folder());
-    if (!picked) return;
-    remember_folder(*picked);
-    if (auto hh = weak.lock()) hh->set(*picked);
+  const bool first = file_key_.empty();
+  QObject::connect(browse, &QPushButton::clicked, browse, [this, key, filetypes, first] {
+    pick_files(key, filetypes, first && takes_several_files());
   });
   place(strip, {20, 4, 4}, Anchor::Stretch);
   register_var(key, h, entry);
-  if (file_key_.empty()) {
+  if (first) {
     // The form's first file is the one a dropped file goes to, and Ctrl+O picks.
     file_key_ = key;
     file_types_ = filetypes;
@@ -338,20 +345,36 @@ bool BaseTool::press_action() {
   return false;
 }
 
-bool BaseTool::open_file(const std::string& path) {
-  if (file_key_.empty()) return false;
-  remember_folder(path);
-  _vars.at(file_key_)->set(path);
+bool BaseTool::open_file(const std::string& path) { return open_files({path}); }
+
+bool BaseTool::open_files(const std::vector<std::string>& paths) {
+  if (file_key_.empty() || paths.empty()) return false;
+  remember_folder(paths.front());
+  _vars.at(file_key_)->set(takes_several_files() ? join_paths(paths) : paths.front());
   press_action();
   return true;
 }
 
 void BaseTool::browse_file() {
   if (file_key_.empty()) return;
-  const auto picked = desktop().ask_open_file(frame->window(), file_types_, last_folder());
-  if (!picked) return;
-  remember_folder(*picked);
-  _vars.at(file_key_)->set(*picked);
+  pick_files(file_key_, file_types_, takes_several_files());
+}
+
+void BaseTool::pick_files(const std::string& key, const FileTypes& filetypes, bool several) {
+  std::vector<std::string> picked;
+  if (several) {
+    auto files = desktop().ask_open_files(frame->window(), filetypes, last_folder());
+    if (!files || files->empty()) return;
+    picked = std::move(*files);
+  } else {
+    auto file = desktop().ask_open_file(frame->window(), filetypes, last_folder());
+    if (!file) return;
+    picked.push_back(std::move(*file));
+  }
+  remember_folder(picked.front());
+  // The field may have been replaced since the picker was made.
+  auto it = _vars.find(key);
+  if (it != _vars.end()) it->second->set(join_paths(picked));
 }
 
 std::string BaseTool::last_folder() const {
@@ -372,18 +395,21 @@ std::string BaseTool::report_file_name() const {
     const auto paths = split_paths(get(file_key_));
     if (paths.size() == 1) stem = utf8_of(fs_path(paths.front()).stem());
   }
-  if (stem.empty()) {
-    // The tool's name in lower case, words joined by underscores.
-    for (unsigned char c : name()) {
-      if (std::isalnum(c)) {
-        stem.push_back(static_cast<char>(std::tolower(c)));
-      } else if (!stem.empty() && stem.back() != '_') {
-        stem.push_back('_');
-      }
-    }
-    while (!stem.empty() && stem.back() == '_') stem.pop_back();
-  }
+  if (stem.empty()) stem = name_stem();
   return (stem.empty() ? std::string("report") : stem + "_report") + ".txt";
+}
+
+std::string BaseTool::name_stem() const {
+  std::string stem;
+  for (unsigned char c : name()) {
+    if (std::isalnum(c)) {
+      stem.push_back(static_cast<char>(std::tolower(c)));
+    } else if (!stem.empty() && stem.back() != '_') {
+      stem.push_back('_');
+    }
+  }
+  while (!stem.empty() && stem.back() == '_') stem.pop_back();
+  return stem;
 }
 
 void BaseTool::save_report() {

@@ -91,6 +91,7 @@ class CORVALEN_API BaseTool {
     tool->attributes_ = ToolAttributes::of<T>();
     tool->_build_header();
     tool->build_ui();
+    tool->form_built();
     tool->_align_row_labels();
     return tool;
   }
@@ -98,6 +99,13 @@ class CORVALEN_API BaseTool {
   // Supplied by each tool. The base versions fail (not with a value error).
   virtual void build_ui();
   virtual void run();
+  // Called once build_ui() has made the form: for bases of a family of
+  // tools that add to every form of theirs (report actions, say).
+  virtual void form_built() {}
+  // True when the form's first file picker takes several files (a quoted
+  // list, split_paths): its dialog then picks several, and several dropped
+  // files go in together.
+  virtual bool takes_several_files() const { return false; }
 
   // ---- Form rows, stacked at the bottom of frame ----
   QLineEdit* add_input(const std::string& key, std::string_view label, std::string_view default_value = {},
@@ -216,17 +224,28 @@ class CORVALEN_API BaseTool {
   // file dropped on the window or named on the command line; false when the
   // form has no file picker.
   bool open_file(const std::string& path);
+  // The same with several files: all of them when the tool takes several
+  // (takes_several_files), else the first. False when the form has no file
+  // picker or paths is empty.
+  bool open_files(const std::vector<std::string>& paths);
   // The first file picker's "Browse…" (Ctrl+O); the dialog starts in the
-  // folder this tool used last.
+  // folder this tool used last, and picks several files when the tool takes
+  // several.
   void browse_file();
   // "Save report…" (Ctrl+S): writes the report as a UTF-8 text file.
   void save_report();
   // The row under the report area holding "Save report…": more report
   // actions go beside it. nullptr when the tool has no report area.
   QWidget* report_actions() const { return report_actions_; }
+  // A button of the report's row, after those made before it; tooltip names
+  // its shortcut, if any. nullptr when the tool has no report area.
+  QPushButton* add_report_action(std::string_view text, std::string_view tooltip, std::function<void()> action);
   // The file name "Save report…" proposes: the analysed file's name (the
   // tool's when there are several or none), then "_report.txt".
   std::string report_file_name() const;
+  // The tool's name as a file name: lower case, words joined by underscores
+  // ("hsx_file_analyzer").
+  std::string name_stem() const;
   // The folder this tool's file dialogs start in (settings "folders/<NAME>").
   std::string last_folder() const;
   void remember_folder(const std::string& path_in_folder);
@@ -239,6 +258,8 @@ class CORVALEN_API BaseTool {
  private:
   const Holder& holder(const std::string& key) const;
   QPlainTextEdit* output() const;
+  // The file dialog of the picker of `key`; writes the pick into its field.
+  void pick_files(const std::string& key, const FileTypes& filetypes, bool several);
 
   ToolAttributes attributes_ = ToolAttributes::of<BaseTool>();
   std::vector<QPointer<QPushButton>> action_buttons_;

@@ -1,9 +1,17 @@
 #include "file_analyzer_tool.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "core/number_text.h"
@@ -41,6 +49,63 @@ FileOutcome analyse_one(const std::string& path, const FileAnalyzerTool::Analysi
     failed.unexpected = true;
   }
   return failed;
+}
+
+// A page's lines hold this many characters of the summary table at a size
+// still easy to read on A4 (the document shrinks wider lines to fit).
+constexpr std::size_t kPageTableChars = 100;
+
+// The summary table for a page: files named from the folder they all share,
+// and the columns in panels that fit a page, each led by the file column,
+// rather than one table too wide to read.
+std::vector<std::string> page_table(const std::vector<FileOutcome>& outcomes, const std::vector<std::string>& columns) {
+  QString common;
+  for (const auto& o : outcomes) {
+    const QString folder = QFileInfo(QString::fromStdString(o.path)).absolutePath() + QLatin1Char('/');
+    if (common.isNull()) {
+      common = folder;
+      continue;
+    }
+    qsizetype n = 0;
+    while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
+    common.truncate(common.lastIndexOf(QLatin1Char('/'), n - 1) + 1);
+  }
+  std::vector<FileOutcome> rows;
+  rows.reserve(outcomes.size());
+  for (const auto& o : outcomes) {
+    FileOutcome row;
+    row.error = o.error;
+    row.summary = o.summary;
+    const QString absolute = QFileInfo(QString::fromStdString(o.path)).absoluteFilePath();
+    const std::string name = absolute.mid(common.size()).toStdString();
+    for (auto& c : row.summary) {
+      if (c.column == "file") c.value = name;
+    }
+    rows.push_back(std::move(row));
+  }
+  auto width = [&rows](const std::string& column) {
+    return text_width(summary_table(rows, {column})[1]);  // the rule spans the column
+  };
+  const std::size_t file_width = width("file");
+  std::vector<std::string> lines;
+  std::vector<std::string> panel{"file"};
+  std::size_t used = file_width;
+  auto flush = [&] {
+    if (panel.size() == 1) return;
+    if (!lines.empty()) lines.emplace_back();
+    for (auto& l : summary_table(rows, panel)) lines.push_back(std::move(l));
+    panel.resize(1);
+    used = file_width;
+  };
+  for (const auto& column : columns) {
+    if (column == "file") continue;
+    const std::size_t w = 2 + width(column);
+    if (panel.size() > 1 && used + w > kPageTableChars) flush();
+    panel.push_back(column);
+    used += w;
+  }
+  flush();
+  return lines;
 }
 
 }  // namespace
@@ -102,18 +167,107 @@ void FileAnalyzerTool::run() {
 }
 
 void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes) {
-  outcomes_ = std::move(outcomes);
-  run_time_ = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  if (outcomes_.size() == 1) {
-    const FileOutcome& o = outcomes_.front();
-    if (!o.report.empty() || !o.error) show(o, true);
+  constexpr auto none = static_cast<std::size_t>(-1);
+  last_.outcomes = std::move(outcomes);
+  last_.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  last_.pictured = none;
+  if (last_.outcomes.size() == 1) {
+    const FileOutcome& o = last_.outcomes.front();
+    if (!o.report.empty() || !o.error) {
+      show(o, true);
+      last_.pictured = 0;
+      shown_ = last_;
+    }
+    // A file that failed without a report leaves the window, and what its
+    // exports save, as they were.
+    update_exports();
     if (o.error) show_error(*o.error);
     return;
   }
   // Several files: the pictures of the first one analysed, then the table and every report.
-  const auto first = std::find_if(outcomes_.begin(), outcomes_.end(), [](const FileOutcome& o) { return !o.error; });
-  if (first != outcomes_.end()) show(*first, false);
-  set_result(several_text(outcomes_));
+  const auto first =
+      std::find_if(last_.outcomes.begin(), last_.outcomes.end(), [](const FileOutcome& o) { return !o.error; });
+  if (first != last_.outcomes.end()) {
+    show(*first, false);
+    last_.pictured = static_cast<std::size_t>(first - last_.outcomes.begin());
+  }
+  set_result(several_text(last_.outcomes));
+  shown_ = last_;
+  update_exports();
+}
+
+void FileAnalyzerTool::form_built() {
+  export_pdf_ = add_report_action("Export PDF\u2026", "Save the report and its pictures as an A4 PDF (Ctrl+P)",
+                                  [this] { export_pdf(); });
+  save_summary_ = add_report_action("Save summary\u2026", "Save one row per file as a CSV table (Ctrl+Shift+S)",
+                                    [this] { save_summary(); });
+  if (QWidget* row = report_actions()) {
+    const std::pair<QKeySequence, void (FileAnalyzerTool::*)()> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_P), &FileAnalyzerTool::export_pdf},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &FileAnalyzerTool::save_summary},
+    };
+    for (const auto& [key, action] : keys) {
+      auto* shortcut = new QShortcut(key, row);
+      shortcut->setContext(Qt::WindowShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, row, [this, action = action] { (this->*action)(); });
+    }
+  }
+  update_exports();
+}
+
+void FileAnalyzerTool::update_exports() {
+  // Enabled once a run shows: there is something to save.
+  const bool shown = !shown_.outcomes.empty();
+  if (export_pdf_) export_pdf_->setEnabled(shown);
+  if (save_summary_) save_summary_->setEnabled(shown);
+}
+
+std::string FileAnalyzerTool::shown_file_name(const std::string& ending) const {
+  std::string stem;
+  if (shown_.outcomes.size() == 1) {
+    stem = QFileInfo(QString::fromStdString(shown_.outcomes.front().path)).completeBaseName().toStdString();
+  }
+  if (stem.empty()) stem = name_stem();
+  return stem + ending;
+}
+
+namespace {
+
+// The save dialog, proposing `name` in the folder the tool used last.
+std::optional<std::string> ask_save_path(FileAnalyzerTool& tool, const FileTypes& types, const std::string& name) {
+  const std::string folder = tool.last_folder();
+  const std::string suggested = folder.empty() ? name : QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name)).toStdString();
+  return desktop().ask_save_file(tool.frame->window(), types, suggested);
+}
+
+}  // namespace
+
+void FileAnalyzerTool::export_pdf() {
+  if (shown_.outcomes.empty()) return;
+  const auto path = ask_save_path(*this, {{"PDF documents", "*.pdf"}}, shown_file_name("_report.pdf"));
+  if (!path) return;
+  std::string error;
+  if (!write_pdf(*path, document(true), error)) {
+    show_error("Could not save the PDF:\n" + *path);
+    return;
+  }
+  remember_folder(*path);
+}
+
+void FileAnalyzerTool::save_summary() {
+  if (shown_.outcomes.empty()) return;
+  const auto path =
+      ask_save_path(*this, {{"CSV files", "*.csv"}, {"All files", "*.*"}}, shown_file_name("_summary.csv"));
+  if (!path) return;
+  std::ofstream file(std::filesystem::path(std::u8string(path->begin(), path->end())),
+                     std::ios::binary | std::ios::trunc);
+  file << summary_text(shown_.outcomes, summary_columns(shown_.outcomes), SummaryFormat::Csv);
+  file.close();
+  if (!file) {
+    show_error("Could not save the summary:\n" + *path);
+    return;
+  }
+  remember_folder(*path);
 }
 
 std::string FileAnalyzerTool::several_text(const std::vector<FileOutcome>& outcomes) const {
@@ -140,11 +294,16 @@ std::string FileAnalyzerTool::summary_help() const {
 std::vector<Picture> FileAnalyzerTool::pictures(const FileOutcome& /*outcome*/, bool /*shown*/) const { return {}; }
 
 ReportDocument FileAnalyzerTool::document(bool shown) const {
+  return shown ? document_of(shown_, true) : document_of(last_, false);
+}
+
+ReportDocument FileAnalyzerTool::document_of(const Run& run, bool live_pictures) const {
   ReportDocument d;
   d.tool_name = name();
-  d.run_time = run_time_;
+  d.run_time = run.time;
   d.app = app_name_and_version();
-  for (const auto& o : outcomes_) d.file_names.push_back(base_name(o.path));
+  const auto& outcomes = run.outcomes;
+  for (const auto& o : outcomes) d.file_names.push_back(base_name(o.path));
   auto lines_of = [](const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -155,16 +314,17 @@ ReportDocument FileAnalyzerTool::document(bool shown) const {
       start = end + 1;
     }
   };
-  if (outcomes_.size() > 1) d.parts.push_back({"", summary_table(outcomes_, summary_columns(outcomes_)), {}});
-  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-    const FileOutcome& o = outcomes_[i];
+  if (outcomes.size() > 1) d.parts.push_back({"", page_table(outcomes, summary_columns(outcomes)), {}});
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const FileOutcome& o = outcomes[i];
     DocumentPart part;
-    if (outcomes_.size() > 1) part.heading = "==> " + o.path + " <==";
+    if (outcomes.size() > 1) part.heading = "==> " + o.path + " <==";
     if (!o.report.empty()) part.lines = lines_of(o.report);
     if (o.error) {
       for (auto& l : lines_of(*o.error)) part.lines.push_back(std::move(l));
     }
-    if (!o.error || !o.report.empty()) part.pictures = pictures(o, shown && i == 0);
+    // The pictures the window shows follow the user's view of them.
+    if (!o.error || !o.report.empty()) part.pictures = pictures(o, live_pictures && i == run.pictured);
     d.parts.push_back(std::move(part));
   }
   return d;

@@ -13,6 +13,8 @@
 // run() then does the rest: with one file the window shows its report and
 // pictures and a failure in the error dialog; with several the report area
 // shows the summary table and each file's report under "==> path <==".
+// Beside "Save report…" every file analyzer has "Export PDF…" (Ctrl+P) and
+// "Save summary…" (Ctrl+Shift+S, CSV), both for what the window shows.
 #pragma once
 
 #include <functional>
@@ -53,13 +55,29 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
 
   void run() override;
+  bool takes_several_files() const override { return true; }
+  void form_built() override;
 
   // The file field's paths (split_paths).
   std::vector<std::string> paths() const;
   // The outcomes of the last finished run, in the order given.
-  const std::vector<FileOutcome>& outcomes() const { return outcomes_; }
-  // The last run as a document; `shown` as for pictures.
+  const std::vector<FileOutcome>& outcomes() const { return last_.outcomes; }
+  // The outcomes of the run the window shows: the last one, unless that
+  // was one file that failed without a report (the window then keeps the
+  // run before it, and the dialog says what went wrong).
+  const std::vector<FileOutcome>& shown_outcomes() const { return shown_.outcomes; }
+  // A run as a document. shown: the run the window shows, its pictures as
+  // the user views them; else the last run, its pictures at their first view.
   ReportDocument document(bool shown) const;
+
+  // "Export PDF…": the shown run as an A4 PDF (document(true)).
+  void export_pdf();
+  // "Save summary…": the shown run's summary rows as CSV, as the runner's
+  // --summary csv writes them.
+  void save_summary();
+  // The file name the save dialogs propose: the shown file's name (the
+  // tool's when several were analysed), then `ending` ("_report.pdf").
+  std::string shown_file_name(const std::string& ending) const;
   // The report area's text for several outcomes: the summary table, then
   // each file's report (or failure) under its "==> path <==" line.
   std::string several_text(const std::vector<FileOutcome>& outcomes) const;
@@ -76,10 +94,22 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
                                               JobControl& job);
 
  private:
-  void present(std::vector<FileOutcome> outcomes);
+  // A finished run: its outcomes, when it ended ("2026-12-15 14:03:27") and
+  // the outcome whose pictures the window shows (npos for none).
+  struct Run {
+    std::vector<FileOutcome> outcomes;
+    std::string time;
+    std::size_t pictured = static_cast<std::size_t>(-1);
+  };
 
-  std::vector<FileOutcome> outcomes_;
-  std::string run_time_;
+  void present(std::vector<FileOutcome> outcomes);
+  void update_exports();
+  ReportDocument document_of(const Run& run, bool live_pictures) const;
+
+  Run last_;
+  Run shown_;
+  QPointer<QPushButton> export_pdf_;
+  QPointer<QPushButton> save_summary_;
 };
 
 }  // namespace corvalen

@@ -1,5 +1,5 @@
-// Corvalen Tools: the entry point. `corvalen-tools [FILE]` opens FILE in the
-// tool that reads it, as a file dropped on the window does.
+// Corvalen Tools: the entry point. `corvalen-tools [FILE...]` opens the files
+// in the tool that reads them, as files dropped on the window do.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: corvalen-tools [options] [FILE]\n"
+    "Usage: corvalen-tools [options] [FILE...]\n"
     "A desktop toolbox for hydrographic surveyors: MBES planning calculators,\n"
     "survey-file analyzers, geodesy and GPS-time calculators.\n"
     "\n"
@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "  -v, --version  Prints the version.\n"
     "\n"
     "Arguments:\n"
-    "  FILE           A file to open in the tool that reads it.\n";
+    "  FILE...        Files to open in the tool that reads them: several files of\n"
+    "                 one kind open together in one run; the tool of the first\n"
+    "                 file opens, and files of other kinds are left out.\n";
 
 }  // namespace
 
@@ -43,8 +45,8 @@ int main(int argc, char** argv) {
 
   // What is left once Qt has taken its own options (-platform, -style, ...).
   QCommandLineParser parser;
-  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A file to open in the tool that reads it."),
-                               QStringLiteral("[FILE]"));
+  parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open in the tool that reads them."),
+                               QStringLiteral("[FILE...]"));
   parser.process(app);
 
   corvalen::configure_logging();
@@ -55,10 +57,9 @@ int main(int argc, char** argv) {
   corvalen::AppShell window(registry, base);
   window.restore_state();
   window.show();
-  // Several files: the first one opens.
-  std::vector<std::string> files;
-  for (const QString& f : parser.positionalArguments()) files.push_back(f.toStdString());
-  const std::string file = corvalen::command_line_file(files);
-  if (!file.empty()) window.open_file(file);
+  std::vector<std::string> arguments;
+  for (const QString& f : parser.positionalArguments()) arguments.push_back(f.toStdString());
+  const std::vector<std::string> files = corvalen::command_line_files(arguments);
+  if (!files.empty()) window.open_files(files);
   return QApplication::exec();
 }

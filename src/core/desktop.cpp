@@ -43,6 +43,16 @@ std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTyp
   return path.toStdString();
 }
 
+std::optional<std::vector<std::string>> Desktop::ask_open_files(QWidget* parent, const FileTypes& filetypes,
+                                                                const std::string& start_dir) {
+  const QStringList picked = QFileDialog::getOpenFileNames(parent, QString(), q(start_dir),
+                                                           q(qt_file_filter(filetypes)));
+  if (picked.isEmpty()) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const QString& p : picked) paths.push_back(p.toStdString());
+  return paths;
+}
+
 std::optional<std::string> Desktop::ask_save_file(QWidget* parent, const FileTypes& filetypes,
                                                   const std::string& suggested_name) {
   QString selected;
@@ -152,6 +162,19 @@ std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileT
   std::string pick = queued_picks.front();
   queued_picks.erase(queued_picks.begin());
   return pick;
+}
+
+std::optional<std::vector<std::string>> RecordingDesktop::ask_open_files(QWidget* parent, const FileTypes& filetypes,
+                                                                         const std::string& start_dir) {
+  if (queued_selections.empty()) {
+    auto pick = ask_open_file(parent, filetypes, start_dir);
+    if (!pick) return std::nullopt;
+    return std::vector<std::string>{*pick};
+  }
+  open_dirs.push_back(start_dir);
+  std::vector<std::string> selection = queued_selections.front();
+  queued_selections.erase(queued_selections.begin());
+  return selection;
 }
 
 std::optional<std::string> RecordingDesktop::ask_save_file(QWidget*, const FileTypes&,

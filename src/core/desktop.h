@@ -35,6 +35,10 @@ class CORVALEN_API Desktop {
   // choice when empty); nullopt when the user cancels.
   virtual std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes,
                                                    const std::string& start_dir = {});
+  // The same dialog taking one file or several (Ctrl or Shift + click);
+  // nullopt when the user cancels.
+  virtual std::optional<std::vector<std::string>> ask_open_files(QWidget* parent, const FileTypes& filetypes,
+                                                                 const std::string& start_dir = {});
 
   // The system's file-save dialog, proposing suggested_name; nullopt when
   // the user cancels. The chosen filter's suffix is added when the name has none.
@@ -79,6 +83,9 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   std::vector<std::string> opened_urls;
   std::vector<std::vector<std::string>> started;  // program first, then its arguments
   std::vector<std::string> queued_picks;
+  // Answers of the several-files dialog; when none is queued it answers a
+  // queued single pick, then cancel.
+  std::vector<std::vector<std::string>> queued_selections;
   std::vector<std::string> queued_saves;  // answers of the save dialog (cancel when none)
   std::vector<std::string> open_dirs;     // the folder each open dialog started in
   std::vector<std::string> save_names;    // the name each save dialog proposed
@@ -90,6 +97,8 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   void show_info(QWidget* parent, const std::string& title, const std::string& message) override;
   std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes,
                                            const std::string& start_dir = {}) override;
+  std::optional<std::vector<std::string>> ask_open_files(QWidget* parent, const FileTypes& filetypes,
+                                                         const std::string& start_dir = {}) override;
   std::optional<std::string> ask_save_file(QWidget* parent, const FileTypes& filetypes,
                                            const std::string& suggested_name) override;
   bool open_url(const std::string& url) override;

@@ -441,22 +441,19 @@ bool AppShell::handle_wheel(QWidget* widget, QWheelEvent* wheel) {
 bool AppShell::handle_drop(QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
   const QMimeData* data = drop->mimeData();
-  std::string first;
+  std::vector<std::string> files;
   if (data != nullptr && data->hasUrls()) {
     for (const QUrl& url : data->urls()) {
-      if (url.isLocalFile()) {
-        first = url.toLocalFile().toStdString();
-        break;
-      }
+      if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
     }
   }
-  if (first.empty()) return false;  // text and the like: the widget's own business
-  if (tool_for_file(registry.all_tools(), first) == nullptr) return false;
+  if (files.empty()) return false;  // text and the like: the widget's own business
+  if (tool_for_file(registry.all_tools(), files.front()) == nullptr) return false;
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
   if (event->type() == QEvent::Drop) {
-    // Several files: the first one opens.
-    QMetaObject::invokeMethod(this, [this, first] { open_file(first); }, Qt::QueuedConnection);
+    // After the drop has ended: the run and its dialogs are no part of it.
+    QMetaObject::invokeMethod(this, [this, files] { open_files(files); }, Qt::QueuedConnection);
   }
   return true;
 }
@@ -491,14 +488,40 @@ void AppShell::restore_state() {
   if (!tool.empty()) open_tool_row(tool);
 }
 
-bool AppShell::open_file(const std::string& path) {
-  const ToolClass* cls = tool_for_file(registry.all_tools(), path);
+bool AppShell::open_file(const std::string& path) { return open_files({path}); }
+
+bool AppShell::open_files(const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  const auto tools = registry.all_tools();
+  const ToolClass* cls = tool_for_file(tools, paths.front());
   if (cls == nullptr) {
-    log_.warning("No tool opens " + path);
+    log_.warning("No tool opens " + paths.front());
     return false;
   }
+  // Files of mixed kinds: the first file's kind opens, with every file of
+  // that kind; the rest are named, so that none goes missing unnoticed.
+  std::vector<std::string> taken;
+  std::vector<std::string> other_kind;
+  for (const auto& path : paths) (tool_for_file(tools, path) == cls ? taken : other_kind).push_back(path);
   if (!open_tool_row(cls->NAME()) || !_active_tool || _active_tool->name() != cls->NAME()) return false;
-  return _active_tool->open_file(path);
+  BaseTool& tool = *_active_tool;
+  std::vector<std::string> one_at_a_time;
+  if (!tool.takes_several_files() && taken.size() > 1) {
+    one_at_a_time.assign(taken.begin() + 1, taken.end());
+    taken.resize(1);
+  }
+  if (!tool.open_files(taken)) return false;
+  std::string message;
+  auto list = [&message](const std::string& heading, const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    message += (message.empty() ? "" : "\n\n") + heading;
+    for (const auto& f : files) message += "\n" + f;
+  };
+  list("Left out, as they are not files the " + cls->NAME() + " opens:", other_kind);
+  list("Left out, as the " + cls->NAME() + " opens one file at a time:", one_at_a_time);
+  // The tool shown may have changed while the run's dialogs were up.
+  if (!message.empty() && _active_tool.get() == &tool) tool.show_info(message);
+  return true;
 }
 
 const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path) {

@@ -69,6 +69,11 @@ class AppShell : public QMainWindow {
   // match the file's name, with the path filled in and the analysis run.
   // False when no tool opens it.
   bool open_file(const std::string& path);
+  // Opens files as a drop of several does: the tool of the first file opens
+  // with every file that tool opens (all in one run when it takes several,
+  // else the first). An information dialog names the files left out.
+  // False when no tool opens the first file.
+  bool open_files(const std::vector<std::string>& paths);
   // Brings back the window's size and place and the last tool shown, as
   // written by save_state() (settings through desktop()).
   void restore_state();

@@ -58,9 +58,12 @@ std::string base_directory() {
   return QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()).absolutePath().toStdString();
 }
 
-std::string command_line_file(const std::vector<std::string>& arguments) {
-  if (arguments.empty() || arguments.front().empty()) return {};
-  return QDir::current().absoluteFilePath(QString::fromStdString(arguments.front())).toStdString();
+std::vector<std::string> command_line_files(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  for (const auto& a : arguments) {
+    if (!a.empty()) files.push_back(QDir::current().absoluteFilePath(QString::fromStdString(a)).toStdString());
+  }
+  return files;
 }
 
 }  // namespace corvalen

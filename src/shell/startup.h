@@ -22,8 +22,8 @@ void prepare_headless_environment();
 // (links to it, as in bin/ of an installed copy, are followed).
 std::string base_directory();
 
-// The file named on the command line, made absolute against the working
-// folder: the first of the arguments; empty when there is none.
-std::string command_line_file(const std::vector<std::string>& arguments);
+// The files named on the command line, in their order, each made absolute
+// against the working folder.
+std::vector<std::string> command_line_files(const std::vector<std::string>& arguments);
 
 }  // namespace corvalen

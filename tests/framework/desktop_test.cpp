@@ -180,10 +180,11 @@ TEST_F(RealShell, DroppedFilesOpenTheFirstWhereverTheyLand) {
   EXPECT_TRUE(enter.isAccepted());
 }
 
-TEST(CommandLine, TheFirstFileMadeAbsolute) {
-  EXPECT_EQ(command_line_file({}), "");
-  EXPECT_EQ(command_line_file({"/data/a.hsx", "/data/b.hsx"}), "/data/a.hsx");
-  EXPECT_EQ(command_line_file({"line 1.hsx"}), QDir::current().absoluteFilePath("line 1.hsx").toStdString());
+TEST(CommandLine, EveryFileInOrderMadeAbsolute) {
+  EXPECT_TRUE(command_line_files({}).empty());
+  EXPECT_EQ(command_line_files({"/data/b.hsx", "/data/a.hsx"}), (std::vector<std::string>{"/data/b.hsx", "/data/a.hsx"}));
+  EXPECT_EQ(command_line_files({"line 1.hsx", "", "/x.json"}),
+            (std::vector<std::string>{QDir::current().absoluteFilePath("line 1.hsx").toStdString(), "/x.json"}));
 }
 
 // ---- Settings between runs ----

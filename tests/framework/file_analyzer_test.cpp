@@ -125,8 +125,16 @@ TEST(SeveralFiles, ThePdfHoldsEveryReportLineInOrderAsText) {
     std::erase(l, ' ');
     tight.push_back(l);
   }
-  EXPECT_NE(std::find(tight.begin(), tight.end(), "1/3"), tight.end());
-  EXPECT_NE(std::find(tight.begin(), tight.end(), "3/3"), tight.end());
+  EXPECT_NE(std::find(tight.begin(), tight.end(), "1/4"), tight.end());
+  EXPECT_NE(std::find(tight.begin(), tight.end(), "4/4"), tight.end());
+  // The summary table comes first, in panels that fit the page, each led by the file names.
+  const auto line_at = [&extracted](const std::string& prefix) {
+    return std::find_if(extracted.begin(), extracted.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_LT(line_at("file product_code serial_number"), line_at("processing_export.json ELLIPSE-D-G4A3-B1 050000000"));
+  EXPECT_LT(line_at("file lever_arms warnings error"), line_at("ellipse_settings.json 0 No non-zero lever arms found"));
+  EXPECT_LT(line_at("ellipse_settings.json 0 No non-zero lever arms found"), line_at("==> " + a + " <=="));
+  EXPECT_NE(line_at("ellipse_settings.json 0 No non-zero lever arms found"), extracted.end());
 }
 
 }  // namespace
