@@ -27,19 +27,15 @@ namespace corvalen {
 namespace {
 
 using testing::data_path;
+using testing::lines_of;
+using testing::squeezed;
+using testing::pdf_lines;
 using testing::run_runner;
 using testing::ToolFixture;
 
 const std::string kTool = "ASCII XYZ Viewer";
 
 std::string xyz_file(const std::string& name) { return data_path("file_analyzers/xyz/" + name); }
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 std::string joined(const std::vector<std::string>& cells, const std::string& sep) {
   std::string out;
@@ -54,14 +50,6 @@ std::string single_report(const std::string& path, const std::vector<std::string
   const auto run = run_runner(args);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   return run.out;
-}
-
-// Blanks collapsed and trimmed: a text extractor's spacing is not the report's.
-std::string squeezed(const std::string& line) {
-  std::string out;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
-  return out;
 }
 
 // The value of a summary column of an outcome.
@@ -217,11 +205,7 @@ TEST(AsciiXYZFiles, ThePdfHoldsEveryReportLineAndTheDepthMapsAsVectorsAroundThei
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
 
-  QProcess extract;
-  extract.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-  ASSERT_TRUE(extract.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
-  std::vector<std::string> extracted;
-  for (const auto& l : lines_of(extract.readAllStandardOutput().toStdString())) extracted.push_back(squeezed(l));
+  const std::vector<std::string> extracted = pdf_lines(pdf);
 
   // Every report line in order, each file's depth map after its report:
   // its title, axis titles and the histogram's count axis are text.

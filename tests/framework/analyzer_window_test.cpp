@@ -33,6 +33,9 @@ namespace corvalen {
 namespace {
 
 using testing::data_path;
+using testing::lines_of;
+using testing::squeezed;
+using testing::pdf_lines;
 using testing::read_file;
 using testing::run_runner;
 
@@ -45,31 +48,6 @@ QPushButton* button(const QWidget* panel, const std::string& text) {
     if (b->text() == QString::fromStdString(text)) return b;
   }
   return nullptr;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-// Blanks collapsed and trimmed: a text extractor's spacing is not the report's.
-std::string squeezed(const std::string& line) {
-  std::string out;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
-  return out;
-}
-
-// The PDF's text, line by line, blanks squeezed.
-std::vector<std::string> pdf_lines(const std::string& pdf) {
-  QProcess text;
-  text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-  EXPECT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
-  std::vector<std::string> out;
-  for (const auto& l : lines_of(text.readAllStandardOutput().toStdString())) out.push_back(squeezed(l));
-  return out;
 }
 
 // Each of `wanted` (squeezed, blank ones skipped) is found in `lines`, in order.

@@ -17,6 +17,9 @@ namespace corvalen {
 namespace {
 
 using testing::data_path;
+using testing::lines_of;
+using testing::squeezed;
+using testing::pdf_lines;
 using testing::run_runner;
 
 const std::string kBinary = "Binary File Template";
@@ -28,21 +31,6 @@ std::string single_report(const std::string& tool, const std::string& path, cons
   const auto run = run_runner(args);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   return run.out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-// Blanks collapsed and trimmed: a text extractor's spacing is not the report's.
-std::string squeezed(const std::string& line) {
-  std::string out;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
-  return out;
 }
 
 TEST(SeveralFiles, EachReportUnderItsPathInTheOrderGivenAndTheWorstExitCode) {
@@ -102,11 +90,7 @@ TEST(SeveralFiles, ThePdfHoldsEveryReportLineInOrderAsText) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
 
-  QProcess text;
-  text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-  ASSERT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
-  std::vector<std::string> extracted;
-  for (const auto& l : lines_of(text.readAllStandardOutput().toStdString())) extracted.push_back(squeezed(l));
+  const std::vector<std::string> extracted = pdf_lines(pdf);
 
   std::vector<std::string> expected{kSbg, "==> " + a + " <=="};
   for (const auto& l : lines_of(single_report(kSbg, a))) expected.push_back(squeezed(l));

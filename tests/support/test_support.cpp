@@ -153,4 +153,27 @@ std::vector<std::string> split_lines(const std::string& text) {
   }
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string squeezed(const std::string& line) {
+  std::string out;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+std::vector<std::string> pdf_lines(const std::string& pdf) {
+  QProcess text;
+  text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+  EXPECT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(text.readAllStandardOutput().toStdString())) out.push_back(squeezed(l));
+  return out;
+}
+
 }  // namespace corvalen::testing

@@ -214,5 +214,11 @@ void expect_runner_prints(const std::string& tool, const FormValues& values, con
 std::string join_lines(const std::vector<std::string>& lines);
 // Splits a report into its lines.
 std::vector<std::string> split_lines(const std::string& text);
+// The text's lines as getline reads them (no empty last line).
+std::vector<std::string> lines_of(const std::string& text);
+// Blanks collapsed and trimmed: a text extractor's spacing is not the report's.
+std::string squeezed(const std::string& line);
+// The PDF's text (pdftotext -layout), line by line, blanks squeezed.
+std::vector<std::string> pdf_lines(const std::string& pdf);
 
 }  // namespace corvalen::testing
