@@ -68,6 +68,17 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# ccache, when the machine has it, makes the rebuilds of a fresh clone cheap;
+# paths relative to the clone let clones share its cache.
+launcher=()
+if command -v ccache >/dev/null 2>&1 && [ -z "${CCACHE_DISABLE:-}" ]; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD
+fi
+# The check runs the suites only: it builds no benchmarks.
+plain_options=()
+if [ "$mode" = check ]; then plain_options=(-DCORVALEN_BUILD_BENCHMARKS=OFF); fi
+
 # Runs a step and prints how long it took; returns the step's status.
 timed() {
   local what=$1 start=$SECONDS rc=0
@@ -79,7 +90,7 @@ timed() {
 
 build_plain() {
   if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${plain_options[@]}"
   fi
   cmake --build build -j "$jobs"
 }
@@ -93,7 +104,7 @@ test_plain() {
 build_sanitized() {
   if [ ! -f build-asan/build.ninja ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
-      -DCORVALEN_SANITIZE=ON -DCORVALEN_BUILD_BENCHMARKS=OFF
+      -DCORVALEN_SANITIZE=ON -DCORVALEN_BUILD_BENCHMARKS=OFF "${launcher[@]}"
   fi
   cmake --build build-asan -j "$jobs"
 }
@@ -115,7 +126,7 @@ fuzzers=(hsx_reader_fuzzer sbg_json_fuzzer xyz_point_file_fuzzer binary_header_f
 build_fuzz() {
   if [ ! -f build-fuzz/build.ninja ]; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-      -DCORVALEN_FUZZ=ON -DCORVALEN_BUILD_TESTS=OFF -DCORVALEN_BUILD_BENCHMARKS=OFF
+      -DCORVALEN_FUZZ=ON -DCORVALEN_BUILD_TESTS=OFF -DCORVALEN_BUILD_BENCHMARKS=OFF "${launcher[@]}"
   fi
   cmake --build build-fuzz -j "$jobs" --target corvalen_fuzzers
 }

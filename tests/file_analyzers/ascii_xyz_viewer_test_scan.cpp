@@ -663,6 +663,11 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // The probe that once took 3.6 GB: lines of millions of fields, and a file of
 // huge fields and numbers.
 TEST(AsciiXYZBounds, PeakMemoryStaysBoundedOnHostileFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine keeps freed blocks resident: the peak says
+  // nothing of the reader here. The plain build checks it.
+  GTEST_SKIP() << "peak memory is not the reader's under AddressSanitizer";
+#endif
   TempFile file("xyz_hostile");
   {
     std::ofstream out(file.path, std::ios::binary);
