@@ -29,6 +29,7 @@
 
 #include "core/file_outcome.h"
 #include "core/number_text.h"
+#include "core/save_file.h"
 #include "core/text.h"
 
 namespace corvalen {
@@ -421,12 +422,10 @@ void BaseTool::save_report() {
   if (!folder.empty()) suggested = utf8_of(fs_path(folder) / fs_path(suggested));
   const auto path = desktop().ask_save_file(frame->window(), {{"Text files", "*.txt"}, {"All files", "*.*"}}, suggested);
   if (!path) return;
-  std::ofstream file(fs_path(*path), std::ios::binary | std::ios::trunc);
   // UTF-8 as the report holds it, one line feed after the last line.
-  file << text << '\n';
-  file.close();
-  if (!file) {
-    show_error("Could not save the report:\n" + *path);
+  std::string error;
+  if (!save_file(*path, text + '\n', error)) {
+    show_error("Could not save the report: " + error);
     return;
   }
   remember_folder(*path);

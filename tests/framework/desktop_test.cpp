@@ -400,13 +400,13 @@ TEST(ReportMenu, OffersCopyAndSelectAll) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), f.tool->report);
 }
 
-TEST(OpenInEditor, SaysWhenNoOpenerIsInstalled) {
+TEST(OpenInEditor, SaysWhenNoTextEditorIsSetUp) {
   ToolFixture<FileTool> f;
-  f.recorder.desktop().missing_program = "xdg-open";
+  f.recorder.desktop().text_editor = std::nullopt;
   const std::string file = testing::data_path("file_analyzers/hsx/real_header.hsx");
   f.set({{"filepath", file}});
   open_in_editor(*f.tool);
-  EXPECT_EQ(f.recorder.only().message, "No application is set up to open this file (xdg-open was not found).");
+  EXPECT_EQ(f.recorder.only().message, "No text editor is set up to open this file.");
   EXPECT_TRUE(f.recorder.desktop().started.empty());
 }
 
