@@ -463,8 +463,19 @@ QPlainTextEdit* BaseTool::output() const {
   return it == _widgets.end() ? nullptr : qobject_cast<QPlainTextEdit*>(it->second);
 }
 
+namespace {
+
+// The area shows a CR as a line break and undecodable bytes as U+FFFD: the
+// report as written is kept beside it, for "Save report…" and the runner.
+constexpr const char* kReportProperty = "corvalen_report";
+
+QByteArray report_of(const QPlainTextEdit* out) { return out->property(kReportProperty).toByteArray(); }
+
+}  // namespace
+
 void BaseTool::set_result(std::string_view text) {
   if (QPlainTextEdit* out = output()) {
+    out->setProperty(kReportProperty, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     out->setPlainText(qs(text));
     out->moveCursor(QTextCursor::Start);
     out->verticalScrollBar()->setValue(0);
@@ -474,6 +485,8 @@ void BaseTool::set_result(std::string_view text) {
 void BaseTool::append_result(std::string_view text) {
   if (QPlainTextEdit* out = output()) {
     // Insert at the very end with no separator before the text, then a line break.
+    out->setProperty(kReportProperty,
+                     report_of(out) + QByteArray(text.data(), static_cast<qsizetype>(text.size())) + '\n');
     QTextCursor cursor(out->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(qs(text) + QLatin1Char('\n'));
@@ -484,8 +497,9 @@ void BaseTool::append_result(std::string_view text) {
 void BaseTool::clear_result() { set_result({}); }
 
 std::string BaseTool::result_text() const {
-  QPlainTextEdit* out = output();
-  return out == nullptr ? std::string() : out->toPlainText().toStdString();
+  // As written, byte for byte (the area's text would turn a CR into a line feed).
+  const QPlainTextEdit* out = output();
+  return out == nullptr ? std::string() : report_of(out).toStdString();
 }
 
 void BaseTool::show_error(std::string_view message) {

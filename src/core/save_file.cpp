@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 namespace corvalen {
 namespace {
@@ -56,8 +58,19 @@ bool save_file_with(const std::string& path, const std::function<bool(QIODevice&
 bool save_file(const std::string& path, std::string_view bytes, std::string& error) {
   return save_file_with(
       path,
-      [bytes](QIODevice& device, std::string&) {
-        return device.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+      [bytes](QIODevice& device, std::string& write_error) {
+        // A short write is retried: the next call meets the error and names it.
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+          errno = 0;
+          const qint64 n = device.write(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
+          if (n <= 0) {
+            if (errno != 0) write_error = std::strerror(errno);
+            return false;
+          }
+          done += static_cast<std::size_t>(n);
+        }
+        return true;
       },
       error);
 }

@@ -77,8 +77,8 @@ const char* kHelpText =
     "\n"
     "Names and choices:\n"
     "Tool names and drop-down or radio choices match ignoring letter case and the\n"
-    "dash kind (\"patch test - yaw line spacing\" finds \"Patch Test \u2013 Yaw Line\n"
-    "Spacing\"), or by the start of the name when only one starts so; a name that\n"
+    "dash kind (\"patch test - yaw line spacing\" finds the tool whose name has an\n"
+    "en dash), or by the start of the name when only one starts so; a name that\n"
     "fits several is an error that lists them.\n"
     "\n"
     "Several files:\n"
@@ -95,16 +95,18 @@ const char* kHelpText =
     "failed (its row is still written). Reports and tables are written whole,\n"
     "whatever bytes they hold.\n"
     "\n"
-    "Environment:\n"
-    "  CORVALEN_LOG=info      log the runner's steps, as --verbose does (also debug;\n"
-    "                         warning, the default, logs only problems)\n"
-    "\n"
     "Exit status:\n"
     "  0   the report was printed\n"
     "  1   the tool showed an error dialog (bad input), or a file was refused\n"
     "  2   an unexpected error, a tool that could not be opened, or standard output\n"
     "      could not be written\n"
-    "  64  a usage mistake: an unknown option, tool, key or choice\n"
+    "  64  a usage mistake: an unknown option, tool, key or choice\n";
+
+// After the summary columns: help2man makes sections of these.
+const char* kHelpTail =
+    "Environment:\n"
+    "  CORVALEN_LOG=info      log the runner's steps, as --verbose does (also debug;\n"
+    "                         warning, the default, logs only problems)\n"
     "\n"
     "Examples:\n"
     "  corvalen-run --list\n"
@@ -129,13 +131,19 @@ void write_out(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) out_errno = errno != 0 ? errno : EIO;
 }
 
+// Hands what was written so far to the system (a reader of a pipe sees each
+// file's report as it is done).
+void flush_out() {
+  errno = 0;
+  if (out_errno == 0 && std::fflush(stdout) != 0) out_errno = errno != 0 ? errno : EIO;
+}
+
 void write_err(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 // Flushes standard output; on a failed write says why and turns the exit
 // status into 2.
 int finish_output(int code) {
-  errno = 0;
-  if (out_errno == 0 && std::fflush(stdout) != 0) out_errno = errno != 0 ? errno : EIO;
+  flush_out();
   if (out_errno == 0 && std::ferror(stdout)) out_errno = EIO;
   if (out_errno == 0) return code;
   std::fprintf(stderr, "corvalen-run: could not write to standard output: %s\n", std::strerror(out_errno));
@@ -338,7 +346,7 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     for (const auto& out : analyzer->outcomes()) {
       write_out(std::string(first ? "" : "\n") + "==> " + out.path + " <==\n");
       if (!out.report.empty()) write_out(out.report + "\n");
-      std::fflush(stdout);
+      flush_out();
       if (out.error) write_err("==> " + out.path + " <==\n" + *out.error + "\n");
       first = false;
     }
@@ -354,6 +362,7 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
 int help(const PluginRegistry& registry) {
   std::fputs(kHelpText, stdout);
   std::fputs("\nSummary columns:\n", stdout);
+  bool first = true;
   for (const ToolClass* cls : registry.all_tools()) {
     QWidget panel;
     std::unique_ptr<BaseTool> tool;
@@ -363,9 +372,13 @@ int help(const PluginRegistry& registry) {
       continue;
     }
     if (const auto* analyzer = dynamic_cast<const FileAnalyzerTool*>(tool.get())) {
-      std::fprintf(stdout, "  %s: %s\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      // One paragraph each, so that the man page keeps them apart.
+      std::fprintf(stdout, "%s  %s: %s\n", first ? "" : "\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      first = false;
     }
   }
+  std::fputs("\n", stdout);
+  std::fputs(kHelpTail, stdout);
   return 0;
 }
 

@@ -367,7 +367,7 @@ TEST(SaveReport, WritesTheReportAsUtf8) {
   const std::string bad = dir.filePath("missing/folder/report.txt").toStdString();
   rec.queued_saves = {bad};
   save->click();
-  EXPECT_EQ(f.recorder.only().message, "Could not save the report:\n" + bad);
+  EXPECT_EQ(f.recorder.only().message, "Could not save the report: No such file or directory");
   // The dialog starts in the folder saved to last.
   EXPECT_EQ(rec.save_names.at(1), dir.filePath("line 7_report.txt").toStdString());
 

@@ -43,7 +43,7 @@ if [ "$man" = with-man-pages ]; then
   # Made from --help: the runner's page names every option and the several-file runs.
   text=$(gzip -dc "$prefix/share/man/man1/corvalen-run.1.gz" 2>/dev/null | sed 's/\\-/-/g')
   for want in '--help' '--list' '--summary' '--pdf' '--screenshot' '--verbose' 'CORVALEN_LOG' 'Several files' \
-              'EXIT STATUS' '.SH SEE ALSO'; do
+              'Exit status' 'SEE ALSO'; do
     echo "$text" | grep -qi -- "$want" || problem "the man page of corvalen-run lacks $want"
   done
   text=$(gzip -dc "$prefix/share/man/man1/corvalen-tools.1.gz" 2>/dev/null | sed 's/\\-/-/g')

@@ -183,7 +183,8 @@ TEST(Runner, ScreenshotsTheWindow) {
 // hold: a NUL byte used to end the output there, with exit status 0.
 TEST(Runner, WritesEveryByteOfReportsAndSummaries) {
   QTemporaryDir dir;
-  const std::string bytes("head\0middle\rlone CR\r\n\0\0tail \xff end", 35);
+  const char raw[] = "head\0middle\rlone CR\r\n\0\0tail \xff end";
+  const std::string bytes(raw, sizeof raw - 1);
   const std::string a = dir.filePath("a.txt").toStdString();
   const std::string b = dir.filePath("b.txt").toStdString();
   write_bytes(a, bytes);
@@ -212,6 +213,16 @@ TEST(Runner, WritesEveryByteOfReportsAndSummaries) {
   ASSERT_EQ(rows.size(), 1) << json.out;
   // The byte 0xFF is no UTF-8: the JSON text carries U+FFFD in its place.
   EXPECT_EQ(rows[0].toObject()["text"].toString(), QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())));
+
+  // The document holds the text after the NUL bytes too.
+  const std::string pdf = dir.filePath("a.pdf").toStdString();
+  const auto document = echo({"--pdf", pdf, "Echo Analyzer", a});
+  EXPECT_EQ(document.exit_code, 0) << document.err;
+  std::string text;
+  for (const auto& l : testing::pdf_lines(pdf)) text += l + "\n";
+  for (const char* part : {"head", "middle", "lone CR", "tail"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " not in\n" << text;
+  }
 }
 
 TEST(Runner, SeveralFilesExitWithTheWorstCodeWhateverTheOrder) {
@@ -255,7 +266,12 @@ TEST(Runner, AFailedWriteToStandardOutputIsExitStatus2WithAMessage) {
   const std::string file = dir.filePath("a.txt").toStdString();
   write_bytes(file, "text");
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"Echo Analyzer", file}, {"--summary", "csv", "Echo Analyzer", file, file}, {"--list"}, {"--help"}}) {
+           {"Echo Analyzer", file},
+           {"Echo Analyzer", file, file},
+           {"--summary", "csv", "Echo Analyzer", file, file},
+           {"--list"},
+           {"--help"},
+           {"--help", "Echo Analyzer"}}) {
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
     QStringList list;
@@ -267,6 +283,16 @@ TEST(Runner, AFailedWriteToStandardOutputIsExitStatus2WithAMessage) {
               "corvalen-run: could not write to standard output: No space left on device\n")
         << args.front();
   }
+}
+
+// A document that cannot be written is the file's fault (exit 1), and says why.
+TEST(Runner, APdfOnAFullDeviceSaysWhy) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("a.txt").toStdString();
+  write_bytes(file, "text");
+  const auto r = echo({"--pdf", "/dev/full", "Echo Analyzer", file});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Could not save the PDF: No space left on device\n");
 }
 
 TEST(Window, WithoutADisplaySaysSoAndExits1) {
