@@ -497,7 +497,8 @@ TEST_F(AnalyzerWindow, EveryReportAndSummaryReachesStandardOutputWhole) {
   int analyzers = 0;
   for (const ToolClass* cls : registry.all_tools()) {
     const std::string name = cls->NAME();
-    if (!open(name).takes_several_files()) continue;
+    ASSERT_TRUE(shell->open_tool_row(name));
+    if (dynamic_cast<FileAnalyzerTool*>(shell->active_tool()) == nullptr) continue;
     ++analyzers;
     ASSERT_TRUE(files.count(name)) << "no files for " << name;
     const auto& paths = files.at(name);
