@@ -8,8 +8,6 @@
 #include <QShortcut>
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <thread>
