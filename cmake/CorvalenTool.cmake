@@ -33,7 +33,7 @@ function(corvalen_add_tool_module id)
     OUTPUT_NAME ${ARG_FILE_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
     BUILD_RPATH "$ORIGIN/${to_base}"
-    INSTALL_RPATH "$ORIGIN/${to_base}")
+    INSTALL_RPATH "$ORIGIN/${to_base}/lib")
   if(ARG_INSTALL_DIR)
     install(TARGETS ${id} LIBRARY DESTINATION ${CORVALEN_INSTALL_APPDIR}/${ARG_INSTALL_DIR})
   endif()

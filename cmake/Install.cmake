@@ -1,11 +1,13 @@
 # Installing like a desktop app, and the Debian package (cpack -G DEB).
 #
 # Layout under the prefix:
-#   lib/corvalen-tools/          the executables, the framework library, tools/ and assets/
-#                                (the app finds tools/ and assets/ beside its executable)
+#   lib/corvalen-tools/          the executables, tools/ and assets/ (the app finds
+#                                tools/ and assets/ beside its executable)
+#   lib/corvalen-tools/lib/      the framework library: private, so no ldconfig call
+#                                (CPack adds one for libraries right under lib/)
 #   bin/corvalen-tools, bin/corvalen-run   links to the executables
 #   share/applications/, share/metainfo/, share/mime/packages/, share/icons/hicolor/,
-#   share/man/man1/
+#   share/man/man1/ (made from --help by help2man), share/doc/corvalen-tools/
 #
 # The build folder keeps its own flat layout (build/corvalen-tools, build/tools/...).
 include(GNUInstallDirs)
@@ -13,6 +15,8 @@ include(GNUInstallDirs)
 set(CORVALEN_INSTALL_APPDIR "lib/corvalen-tools" CACHE STRING
     "Where the executables, tools/ and assets/ are installed (relative to the prefix)")
 set(CORVALEN_APP_ID "com.corvalen.CorvalenTools")
+# The release of this version: the AppStream release list and the man pages' date.
+set(CORVALEN_RELEASE_DATE "2026-12-15")
 set(CORVALEN_SCREENSHOT_URL "${CORVALEN_WEBSITE}/screenshots/main-window.png" CACHE STRING
     "Screenshot shown by software centres (AppStream metainfo)")
 
@@ -35,8 +39,52 @@ install(FILES ${_packaging}/${CORVALEN_APP_ID}.mime.xml DESTINATION ${CMAKE_INST
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${CORVALEN_APP_ID}.svg)
-install(FILES ${_packaging}/man/corvalen-tools.1 ${_packaging}/man/corvalen-run.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Man pages made from each program's --help by help2man (with the sections of
+# packaging/man/<program>.h2m), so they cannot drift from the programs;
+# compressed as Debian wants them. The instrumented builds make none.
+find_program(CORVALEN_HELP2MAN help2man)
+find_program(CORVALEN_GZIP gzip)
+set(CORVALEN_MAN_PAGES OFF)
+if(CORVALEN_SANITIZE OR CORVALEN_FUZZ)
+  # no man pages
+elseif(NOT CORVALEN_HELP2MAN OR NOT CORVALEN_GZIP)
+  message(WARNING "help2man or gzip not found: no man pages are made or installed (apt-get install help2man)")
+else()
+  set(_pages)
+  set(_name_corvalen-tools "toolbox for hydrographic surveyors")
+  set(_name_corvalen-run "run a Corvalen Tools tool without a window")
+  foreach(program corvalen-tools corvalen-run)
+    set(_page ${_generated}/man/${program}.1)
+    add_custom_command(OUTPUT ${_page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_generated}/man
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen CORVALEN_LOG=error
+              SOURCE_DATE_EPOCH=1797336000
+              ${CORVALEN_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
+              "--name=${_name_${program}}"
+              --include=${_packaging}/man/${program}.h2m --output=${_page} $<TARGET_FILE:${program}>
+      COMMAND ${CORVALEN_GZIP} -9nf ${_page}
+      DEPENDS ${program} ${_packaging}/man/${program}.h2m
+      COMMENT "Man page of ${program} (help2man)"
+      VERBATIM)
+    list(APPEND _pages ${_page}.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${_pages})
+  set(CORVALEN_MAN_PAGES ON)
+  install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The package's copyright (machine-readable) and changelog, as Debian wants them.
+install(FILES ${_packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvalen-tools)
+if(CORVALEN_GZIP)
+  add_custom_command(OUTPUT ${_generated}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${_packaging}/changelog ${_generated}/changelog
+    COMMAND ${CORVALEN_GZIP} -9nf ${_generated}/changelog
+    DEPENDS ${_packaging}/changelog
+    VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${_generated}/changelog.gz)
+  install(FILES ${_generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvalen-tools)
+endif()
 
 # ---- The Debian package ----
 set(CPACK_GENERATOR "DEB")
@@ -45,11 +93,15 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Corvalen")
 set(CPACK_PACKAGE_CONTACT "Corvalen <${CORVALEN_FEEDBACK_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "toolbox for hydrographic surveyors")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Seventeen small tools for planning and checking multibeam echo-sounder (MBES) surveys behind one window: \
-MBES planning calculators, analyzers for HYSWEEP HSX survey files and SBG Systems INS configuration files with \
-rotatable 3-D views of the sensor lever arms, an ASCII XYZ point-file viewer, a binary header template, and \
-geodesy and GPS-time calculators. Includes corvalen-run, which drives a tool without a window.")
+# Lines of at most 80 columns, as Debian's control files want them.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Seventeen small tools for planning and checking multibeam echo-sounder
+(MBES) surveys behind one window: MBES planning calculators, analyzers for
+HYSWEEP HSX survey files and SBG Systems INS configuration files with
+rotatable 3-D views of the sensor lever arms, an ASCII XYZ point-file viewer,
+a binary header template, and geodesy and GPS-time calculators.
+
+Includes corvalen-run, which drives a tool without a window, for scripts.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -7,8 +7,10 @@
 #   scripts/setup.sh test             build and run every test (offscreen), printing CTest's summary
 #   scripts/setup.sh install          build the Debian package (build/corvalen-tools_*.deb) and install it
 #   scripts/setup.sh fuzz [SECONDS]   build the fuzz harnesses with clang and run each for SECONDS (60)
-#   scripts/setup.sh check            what CI runs: the tests, the tests again under AddressSanitizer
-#                                     and UndefinedBehaviorSanitizer, and 30 s of each fuzz harness
+#   scripts/setup.sh check            what CI runs: the tests (lintian on the package among them), the
+#                                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                                     and 30 s of each fuzz harness; every stage runs even when one
+#                                     fails, and the check exits 1 if any failed
 #
 # Build folders: build/ (plain), build-asan/ (sanitizers), build-fuzz/ (clang,
 # libFuzzer; reproducers of findings land in build-fuzz/findings/).
@@ -38,15 +40,12 @@ packages=(
   fonts-open-sans fonts-dejavu-core fonts-noto-color-emoji
   # pdftotext reads the text of the PDF reports back in the tests.
   poppler-utils
-  # The tests check the desktop entry and the AppStream metainfo.
-  desktop-file-utils appstream
+  # The tests check the desktop entry and the AppStream metainfo, ask xdg-mime
+  # which program opens each file type, and run lintian on the package.
+  desktop-file-utils appstream shared-mime-info xdg-utils lintian
+  # The man pages are made from --help; dpkg-shlibdeps gives the package's dependencies.
+  help2man dpkg-dev
 )
-if [ "$mode" = run ]; then
-  packages+=(xdg-utils)  # opens analysed files and links with the desktop's default application
-fi
-if [ "$mode" = install ]; then
-  packages+=(dpkg-dev)  # dpkg-shlibdeps: the package's dependencies on Debian's libraries
-fi
 if [ "$mode" = fuzz ] || [ "$mode" = check ]; then
   # clang with its libFuzzer and sanitizer runtimes; llvm for readable stack traces.
   packages+=(clang libclang-rt-14-dev llvm)
@@ -212,12 +211,13 @@ case "$mode" in
   check)
     # A failing stage does not stop the later ones: CI shows every finding.
     status=0
-    timed "build" build_plain
+    timed "build" build_plain || status=1
     timed "tests" test_plain || status=1
-    timed "sanitizer build" build_sanitized
+    timed "sanitizer build" build_sanitized || status=1
     timed "tests under sanitizers" test_sanitized || status=1
-    timed "fuzz build" build_fuzz
+    timed "fuzz build" build_fuzz || status=1
     timed "fuzz runs" fuzz_all || status=1
+    [ $status -eq 0 ] || echo "The check FAILED: see the stages marked FAILED above." >&2
     exit $status
     ;;
 esac

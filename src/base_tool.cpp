@@ -23,12 +23,12 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
 #include "core/file_outcome.h"
 #include "core/number_text.h"
+#include "core/save_file.h"
 #include "core/text.h"
 
 namespace corvalen {
@@ -421,12 +421,10 @@ void BaseTool::save_report() {
   if (!folder.empty()) suggested = utf8_of(fs_path(folder) / fs_path(suggested));
   const auto path = desktop().ask_save_file(frame->window(), {{"Text files", "*.txt"}, {"All files", "*.*"}}, suggested);
   if (!path) return;
-  std::ofstream file(fs_path(*path), std::ios::binary | std::ios::trunc);
   // UTF-8 as the report holds it, one line feed after the last line.
-  file << text << '\n';
-  file.close();
-  if (!file) {
-    show_error("Could not save the report:\n" + *path);
+  std::string error;
+  if (!save_file(*path, text + '\n', error)) {
+    show_error("Could not save the report: " + error);
     return;
   }
   remember_folder(*path);
@@ -464,8 +462,19 @@ QPlainTextEdit* BaseTool::output() const {
   return it == _widgets.end() ? nullptr : qobject_cast<QPlainTextEdit*>(it->second);
 }
 
+namespace {
+
+// The area shows a CR as a line break and undecodable bytes as U+FFFD: the
+// report as written is kept beside it, for "Save report…" and the runner.
+constexpr const char* kReportProperty = "corvalen_report";
+
+QByteArray report_of(const QPlainTextEdit* out) { return out->property(kReportProperty).toByteArray(); }
+
+}  // namespace
+
 void BaseTool::set_result(std::string_view text) {
   if (QPlainTextEdit* out = output()) {
+    out->setProperty(kReportProperty, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     out->setPlainText(qs(text));
     out->moveCursor(QTextCursor::Start);
     out->verticalScrollBar()->setValue(0);
@@ -475,6 +484,8 @@ void BaseTool::set_result(std::string_view text) {
 void BaseTool::append_result(std::string_view text) {
   if (QPlainTextEdit* out = output()) {
     // Insert at the very end with no separator before the text, then a line break.
+    out->setProperty(kReportProperty,
+                     report_of(out) + QByteArray(text.data(), static_cast<qsizetype>(text.size())) + '\n');
     QTextCursor cursor(out->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(qs(text) + QLatin1Char('\n'));
@@ -485,8 +496,9 @@ void BaseTool::append_result(std::string_view text) {
 void BaseTool::clear_result() { set_result({}); }
 
 std::string BaseTool::result_text() const {
-  QPlainTextEdit* out = output();
-  return out == nullptr ? std::string() : out->toPlainText().toStdString();
+  // As written, byte for byte (the area's text would turn a CR into a line feed).
+  const QPlainTextEdit* out = output();
+  return out == nullptr ? std::string() : report_of(out).toStdString();
 }
 
 void BaseTool::show_error(std::string_view message) {

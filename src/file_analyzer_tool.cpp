@@ -8,14 +8,13 @@
 #include <QShortcut>
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <thread>
 
 #include "core/number_text.h"
 #include "core/paths.h"
+#include "core/save_file.h"
 #include "core/text.h"
 
 namespace corvalen {
@@ -248,7 +247,7 @@ void FileAnalyzerTool::export_pdf() {
   if (!path) return;
   std::string error;
   if (!write_pdf(*path, document(true), error)) {
-    show_error("Could not save the PDF:\n" + *path);
+    show_error("Could not save the PDF: " + error);
     return;
   }
   remember_folder(*path);
@@ -259,12 +258,9 @@ void FileAnalyzerTool::save_summary() {
   const auto path =
       ask_save_path(*this, {{"CSV files", "*.csv"}, {"All files", "*.*"}}, shown_file_name("_summary.csv"));
   if (!path) return;
-  std::ofstream file(std::filesystem::path(std::u8string(path->begin(), path->end())),
-                     std::ios::binary | std::ios::trunc);
-  file << summary_text(shown_.outcomes, summary_columns(shown_.outcomes), SummaryFormat::Csv);
-  file.close();
-  if (!file) {
-    show_error("Could not save the summary:\n" + *path);
+  std::string error;
+  if (!save_file(*path, summary_text(shown_.outcomes, summary_columns(shown_.outcomes), SummaryFormat::Csv), error)) {
+    show_error("Could not save the summary: " + error);
     return;
   }
   remember_folder(*path);

@@ -25,6 +25,22 @@ constexpr const char* kUsage =
     "                 one kind open together in one run; the tool of the first\n"
     "                 file opens, and files of other kinds are left out.\n";
 
+// Without a display Qt would abort with a message about platform plugins;
+// a platform chosen on purpose (QT_QPA_PLATFORM, -platform) is left to Qt.
+bool display_missing(int argc, char** argv) {
+#if defined(__unix__) && !defined(__APPLE__)
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return false;
+  }
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+  (void)argc;
+  (void)argv;
+  return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +54,10 @@ int main(int argc, char** argv) {
       std::printf("%s  \u2014  %s\n", corvalen::AppShell::APP_TITLE, corvalen::AppShell::VERSION);
       return 0;
     }
+  }
+  if (display_missing(argc, argv)) {
+    std::fputs("Corvalen Tools needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n", stderr);
+    return 1;
   }
   QApplication app(argc, argv);
   // Ties the window to its menu entry (and icon) on the desktop.

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "core/text_editor.h"
+
 namespace corvalen {
 namespace {
 
@@ -114,6 +116,21 @@ std::optional<std::string> Desktop::missing_opener() {
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return std::string("xdg-open");
   return std::nullopt;
 #endif
+}
+
+std::optional<std::vector<std::string>> Desktop::text_editor_command(const std::string& path) {
+#if defined(Q_OS_WIN)
+  return std::vector<std::string>{"notepad.exe", path};
+#elif defined(Q_OS_MACOS)
+  return std::vector<std::string>{"open", "-t", path};
+#else
+  return find_text_editor(path);
+#endif
+}
+
+std::optional<std::vector<std::string>> RecordingDesktop::text_editor_command(const std::string& path) {
+  if (!text_editor) return std::nullopt;
+  return std::vector<std::string>{*text_editor, path};
 }
 
 namespace {

@@ -60,6 +60,10 @@ class CORVALEN_API Desktop {
   // The program open_with_default_app starts, when it is not installed
   // ("xdg-open"); nullopt when it is there (or none is needed).
   virtual std::optional<std::string> missing_opener();
+  // The command opening path in a text editor that is not this program
+  // (find_text_editor, core/text_editor.h; "open -t" on macOS, Notepad on
+  // Windows); nullopt when there is none.
+  virtual std::optional<std::vector<std::string>> text_editor_command(const std::string& path);
 
   // Settings kept between runs: the window's place, the last tool, the
   // folders the tools used last. Keys are "group/name".
@@ -91,6 +95,8 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   std::vector<std::string> save_names;    // the name each save dialog proposed
   bool fail_starts = false;  // start_detached fails with "cannot start"
   std::string missing_program;  // missing_opener() answers this when not empty
+  // text_editor_command() answers this program and the path; nullopt: no editor.
+  std::optional<std::string> text_editor = std::string("text-editor");
   std::map<std::string, std::string> settings;  // kept in memory only
 
   void show_error(QWidget* parent, const std::string& title, const std::string& message) override;
@@ -105,6 +111,7 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   bool start_detached(const std::string& program, const std::vector<std::string>& args,
                       std::string& error) override;
   std::optional<std::string> missing_opener() override;
+  std::optional<std::vector<std::string>> text_editor_command(const std::string& path) override;
   std::optional<std::string> read_setting(const std::string& key) override;
   void write_setting(const std::string& key, const std::string& value) override;
 };

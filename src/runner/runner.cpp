@@ -4,7 +4,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #if defined(_WIN32)
 #include <io.h>
 #define isatty _isatty
@@ -12,6 +14,7 @@
 #else
 #include <unistd.h>
 #endif
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,12 +23,15 @@
 
 #include "core/desktop.h"
 #include "core/file_outcome.h"
+#include "core/log.h"
+#include "core/save_file.h"
 #include "core/paths.h"
 #include "file_analyzer_tool.h"
 #include "widgets/report_document.h"
 #include "plugin_registry.h"
 #include "shell/app_shell.h"
 #include "shell/startup.h"
+#include "runner/tool_help.h"
 
 namespace corvalen {
 namespace {
@@ -34,32 +40,114 @@ constexpr int kUsage = 64;
 
 const char* kUsageText =
     "usage: corvalen-run --list\n"
-    "       corvalen-run --help\n"
-    "       corvalen-run [--screenshot FILE.png [--size WxH] [--about]] [\"<tool name>\" key=value ...]\n"
-    "       corvalen-run [--summary csv|tsv|json | --pdf FILE.pdf] \"<file analyzer>\" filepath=FILE ... key=value ...\n"
-    "Opens the tool, writes each value into the form field of that key (checkboxes take true/false),\n"
-    "presses the tool's action button and prints the report.\n";
+    "       corvalen-run --help [TOOL]\n"
+    "       corvalen-run [-v] TOOL [KEY=VALUE ...]\n"
+    "       corvalen-run [-v] [--summary csv|tsv|json | --pdf FILE.pdf] ANALYZER [KEY=VALUE ...] [FILE ...]\n"
+    "       corvalen-run --screenshot FILE.png [--size WxH] [--about | TOOL [KEY=VALUE ...]]\n";
 
+// --help, laid out as help2man reads it: the man page is made from it.
 const char* kHelpText =
-    "A file analyzer takes several files: filepath=a filepath=b ..., or the files as arguments of\n"
-    "their own, so that a shell glob works: corvalen-run \"HSX File Analyzer\" day1/*.hsx. With more\n"
-    "than one file each report is preceded by a line \"==> path <==\" and the exit code is the worst\n"
-    "of the files' (0 fine, 1 a refused file, 2 an unexpected error). A file that fails does not\n"
-    "stop the others; they are read two at a time, and reported in the order given.\n"
+    "Usage: corvalen-run [OPTION ...] TOOL [KEY=VALUE ...] [FILE ...]\n"
+    "  or:  corvalen-run --list\n"
+    "  or:  corvalen-run --help [TOOL]\n"
+    "Drive a Corvalen Tools tool as a user would, without a window: open the tool\n"
+    "named TOOL, write each VALUE into the form field of KEY (checkboxes take true\n"
+    "or false), press the tool's action button and print the report on standard\n"
+    "output. The text of an error dialog goes to standard error.\n"
     "\n"
-    "--summary csv|tsv|json prints one row per file instead of the reports: CSV as RFC 4180 asks,\n"
-    "TSV without quoting (tabs and line breaks inside values become blanks), JSON an array of\n"
-    "objects with numbers as numbers. The last column, error, holds the message of a file that\n"
-    "failed (its row is still written).\n"
-    "--pdf FILE writes the reports and pictures as an A4 PDF document instead of printing them.\n"
+    "Options:\n"
+    "      --list             print every tool, one a line: its category, a tab and\n"
+    "                         its name\n"
+    "  -h, --help [TOOL]      print this help; with TOOL (before or after it), the\n"
+    "                         tool's keys with their labels, defaults, units and\n"
+    "                         choices\n"
+    "      --version          print the version\n"
+    "  -v, --verbose          also log the runner's steps (INFO lines) on standard\n"
+    "                         error\n"
+    "      --summary FORMAT   (file analyzers) print one row per file instead of the\n"
+    "                         reports: csv, tsv or json\n"
+    "      --pdf FILE.pdf     (file analyzers) write the reports and pictures as an\n"
+    "                         A4 PDF document instead of printing them\n"
+    "      --screenshot FILE.png  draw the main window with the tool open (after the\n"
+    "                         run, when values are given), or the welcome page when\n"
+    "                         no tool is named; it goes with none of --summary and\n"
+    "                         --pdf\n"
+    "      --size WxH         the window's size for --screenshot (1100x700)\n"
+    "      --about            draw the About page for --screenshot (no TOOL)\n"
     "\n"
-    "Exit codes: 0 success, 1 a value error (the message on standard error), 2 an unexpected\n"
-    "error, 64 a usage mistake.\n";
+    "Names and choices:\n"
+    "Tool names and drop-down or radio choices match ignoring letter case and the\n"
+    "dash kind (\"patch test - yaw line spacing\" finds the tool whose name has an\n"
+    "en dash), or by the start of the name when only one starts so; a name that\n"
+    "fits several is an error that lists them.\n"
+    "\n"
+    "Several files:\n"
+    "A file analyzer takes several files: filepath=a filepath=b ..., or the files as\n"
+    "arguments of their own, so that a shell glob works: corvalen-run \"HSX File\n"
+    "Analyzer\" day1/*.hsx. With more than one file each report is preceded by a\n"
+    "line \"==> path <==\" and the exit status is the worst of the files' (0 fine, 1\n"
+    "a refused file, 2 an unexpected error). A file that fails does not stop the\n"
+    "others; they are read two at a time, and reported in the order given.\n"
+    "\n"
+    "--summary csv prints CSV as RFC 4180 asks, tsv TSV without quoting (tabs and\n"
+    "line breaks inside values become blanks), json an array of objects with\n"
+    "numbers as numbers. The last column, error, holds the message of a file that\n"
+    "failed (its row is still written). Reports and tables are written whole,\n"
+    "whatever bytes they hold.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the report was printed\n"
+    "  1   the tool showed an error dialog (bad input), or a file was refused\n"
+    "  2   an unexpected error, a tool that could not be opened, or standard output\n"
+    "      could not be written\n"
+    "  64  a usage mistake: an unknown option, tool, key or choice\n";
+
+// After the summary columns: help2man makes sections of these.
+const char* kHelpTail =
+    "Environment:\n"
+    "  CORVALEN_LOG=info      log the runner's steps, as --verbose does (also debug;\n"
+    "                         warning, the default, logs only problems)\n"
+    "\n"
+    "Examples:\n"
+    "  corvalen-run --list\n"
+    "  corvalen-run --help \"Beam Footprint Size\"\n"
+    "  corvalen-run \"Beam Footprint Size\" altitude=50 out_unit=\"us survey feet\"\n"
+    "  corvalen-run --summary csv \"HSX File Analyzer\" day1/*.hsx > day1.csv\n"
+    "  corvalen-run --pdf day1.pdf \"HSX File Analyzer\" day1/*.hsx\n"
+    "  corvalen-run --screenshot shot.png --size 1100x1400 \"Swath Width\"\n";
 
 int usage(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "corvalen-run: %s\n", message.c_str());
   std::fputs(kUsageText, stderr);
   return kUsage;
+}
+
+// Standard output takes every byte of a report (a NUL included); the first
+// failed write is kept, and the run then ends with exit status 2.
+int out_errno = 0;
+
+void write_out(std::string_view text) {
+  if (text.empty() || out_errno != 0) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) out_errno = errno != 0 ? errno : EIO;
+}
+
+// Hands what was written so far to the system (a reader of a pipe sees each
+// file's report as it is done).
+void flush_out() {
+  errno = 0;
+  if (out_errno == 0 && std::fflush(stdout) != 0) out_errno = errno != 0 ? errno : EIO;
+}
+
+void write_err(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+// Flushes standard output; on a failed write says why and turns the exit
+// status into 2.
+int finish_output(int code) {
+  flush_out();
+  if (out_errno == 0 && std::ferror(stdout)) out_errno = EIO;
+  if (out_errno == 0) return code;
+  std::fprintf(stderr, "corvalen-run: could not write to standard output: %s\n", std::strerror(out_errno));
+  return std::max(code, 2);
 }
 
 struct Options {
@@ -69,6 +157,8 @@ struct Options {
   int height = 700;
   bool about = false;
   bool help = false;
+  bool version = false;
+  bool verbose = false;
   std::optional<SummaryFormat> summary;
   std::string pdf;
   std::string tool;
@@ -98,6 +188,10 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
       o.about = true;
     } else if (options && (a == "--help" || a == "-h")) {
       o.help = true;
+    } else if (options && a == "--version") {
+      o.version = true;
+    } else if (options && (a == "--verbose" || a == "-v")) {
+      o.verbose = true;
     } else if (options && a == "--summary") {
       if (++i >= argc) return "--summary needs csv, tsv or json";
       const std::string f = argv[i];
@@ -128,7 +222,7 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
       }
     }
   }
-  if (o.help) return std::nullopt;
+  if (o.help || o.version) return std::nullopt;
   if (o.list && (!o.tool.empty() || !o.screenshot.empty())) return "--list takes nothing else";
   if ((o.summary || !o.pdf.empty()) && (o.tool.empty() || !o.screenshot.empty())) {
     return "--summary and --pdf go with a file analyzer, not with --screenshot";
@@ -175,6 +269,11 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   }
   std::vector<std::string> files;
   std::map<std::string, int> times;
+  std::map<std::string, std::vector<std::string>> choices;
+  for (const auto& k : form_keys(tool)) {
+    if (k.kind != FormKey::Kind::Choice) continue;
+    for (const auto& [value, label] : k.choices) choices[k.key].push_back(value);
+  }
   for (const auto& [key, value] : o.values) {
     auto it = tool._vars.find(key);
     const bool file = analyzer != nullptr && (key.empty() || key == FileAnalyzerTool::FILE_KEY ||
@@ -190,7 +289,18 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
       return usage("unknown key '" + key + "' for " + tool.name() + " (keys:" + keys + ")");
     }
     if (++times[key] > 1) return usage("'" + key + "' is given twice");
-    if (!it->second->set_from_text(value)) return usage("'" + key + "' is a checkbox: use true or false");
+    std::string text = value;
+    if (const auto c = choices.find(key); c != choices.end()) {
+      // A choice as typed in a shell: any letter case, any dash kind.
+      const auto found = matching_names(value, c->second);
+      if (found.size() > 1) {
+        std::string list;
+        for (const auto& f : found) list += (list.empty() ? "" : ", ") + f;
+        return usage("'" + value + "' fits several choices of '" + key + "': " + list);
+      }
+      if (found.size() == 1) text = found.front();
+    }
+    if (!it->second->set_from_text(text)) return usage("'" + key + "' is a checkbox: use true or false");
   }
   if (!files.empty()) tool._vars.at(FileAnalyzerTool::FILE_KEY)->set(join_paths(files));
   const auto buttons = tool.action_buttons();
@@ -210,52 +320,49 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   }
 
   if (!o.pdf.empty()) {
-    for (const auto& d : recorder.dialogs) std::fprintf(stderr, "%s\n", d.message.c_str());
+    for (const auto& d : recorder.dialogs) write_err(d.message + "\n");
     if (analyzer->outcomes().empty()) return code;
     std::string error;
     if (!write_pdf(o.pdf, analyzer->document(false), error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      std::fprintf(stderr, "Could not save the PDF: %s\n", error.c_str());
       return std::max(code, 1);
     }
     return code;
   }
   if (o.summary) {
-    for (const auto& d : recorder.dialogs) std::fprintf(stderr, "%s\n", d.message.c_str());
+    for (const auto& d : recorder.dialogs) write_err(d.message + "\n");
     const auto& outcomes = analyzer->outcomes();
     if (!outcomes.empty()) {
       code = 0;
       for (const auto& out : outcomes) {
         if (out.error) code = std::max(code, out.unexpected ? 2 : 1);
       }
-      std::fputs(summary_text(outcomes, analyzer->summary_columns(outcomes), *o.summary).c_str(), stdout);
+      write_out(summary_text(outcomes, analyzer->summary_columns(outcomes), *o.summary));
     }
-    std::fflush(stdout);
     return code;
   }
   if (several) {
     bool first = true;
     for (const auto& out : analyzer->outcomes()) {
-      std::fprintf(stdout, "%s==> %s <==\n", first ? "" : "\n", out.path.c_str());
-      if (!out.report.empty()) std::fprintf(stdout, "%s\n", out.report.c_str());
-      std::fflush(stdout);
-      if (out.error) std::fprintf(stderr, "==> %s <==\n%s\n", out.path.c_str(), out.error->c_str());
+      write_out(std::string(first ? "" : "\n") + "==> " + out.path + " <==\n");
+      if (!out.report.empty()) write_out(out.report + "\n");
+      flush_out();
+      if (out.error) write_err("==> " + out.path + " <==\n" + *out.error + "\n");
       first = false;
     }
     return code;
   }
-  for (const auto& d : recorder.dialogs) std::fprintf(stderr, "%s\n", d.message.c_str());
+  for (const auto& d : recorder.dialogs) write_err(d.message + "\n");
   const std::string report = tool.result_text();
-  if (code == 0 || !report.empty()) std::fprintf(stdout, "%s\n", report.c_str());
-  std::fflush(stdout);
+  if (code == 0 || !report.empty()) write_out(report + "\n");
   return code;
 }
 
 // --help: the usage, and the summary columns of every file analyzer found.
 int help(const PluginRegistry& registry) {
-  std::fputs(kUsageText, stdout);
-  std::fputs("\n", stdout);
   std::fputs(kHelpText, stdout);
   std::fputs("\nSummary columns:\n", stdout);
+  bool first = true;
   for (const ToolClass* cls : registry.all_tools()) {
     QWidget panel;
     std::unique_ptr<BaseTool> tool;
@@ -265,10 +372,26 @@ int help(const PluginRegistry& registry) {
       continue;
     }
     if (const auto* analyzer = dynamic_cast<const FileAnalyzerTool*>(tool.get())) {
-      std::fprintf(stdout, "  %s: %s\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      // One paragraph each, so that the man page keeps them apart.
+      std::fprintf(stdout, "%s  %s: %s\n", first ? "" : "\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      first = false;
     }
   }
+  std::fputs("\n", stdout);
+  std::fputs(kHelpTail, stdout);
   return 0;
+}
+
+
+// The log level asked for: -v/--verbose or CORVALEN_LOG (debug, info,
+// warning, error); warnings and errors only by default, so that scripts
+// see on standard error only what needs their attention.
+LogLevel runner_log_level(bool verbose) {
+  const QByteArray asked = qgetenv("CORVALEN_LOG").trimmed().toLower();
+  if (asked == "debug") return LogLevel::Debug;
+  if (verbose || asked == "info") return LogLevel::Info;
+  if (asked == "error") return LogLevel::Error;
+  return LogLevel::Warning;
 }
 
 }  // namespace
@@ -276,11 +399,24 @@ int help(const PluginRegistry& registry) {
 int run_headless(int argc, char** argv) {
   Options o;
   if (auto problem = parse_args(argc, argv, o)) return usage(*problem);
+  if (o.version) {
+    std::printf("corvalen-run (%s) %s\n", AppShell::APP_TITLE, CORVALEN_VERSION_NUMBER);
+    return finish_output(0);
+  }
 
   prepare_headless_environment();
+  const LogLevel level = runner_log_level(o.verbose);
+  if (level > LogLevel::Info) {
+    // Qt's own chatter (font fallbacks, platform notes) only when asked for.
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+          if (type == QtCriticalMsg || type == QtFatalMsg) previous(type, context, message);
+        });
+  }
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   configure_logging();
+  set_log_threshold(level);
   install_font_substitutions();
   auto* recorder = new RecordingDesktop;
   set_desktop(std::unique_ptr<Desktop>(recorder));
@@ -289,18 +425,37 @@ int run_headless(int argc, char** argv) {
   PluginRegistry registry;
   registry.discover(base + "/tools");
 
-  if (o.help) return help(registry);
+  if (o.help && o.tool.empty()) return finish_output(help(registry));
   if (o.list) {
-    for (const ToolClass* cls : registry.all_tools()) {
-      std::fprintf(stdout, "%s\t%s\n", cls->CATEGORY().c_str(), cls->NAME().c_str());
-    }
-    return 0;
+    for (const ToolClass* cls : registry.all_tools()) write_out(cls->CATEGORY() + "\t" + cls->NAME() + "\n");
+    return finish_output(0);
   }
 
   const ToolClass* cls = nullptr;
   if (!o.tool.empty()) {
-    cls = registry.find(o.tool);
-    if (cls == nullptr) return usage("no tool named '" + o.tool + "' (see --list)");
+    std::vector<std::string> names;
+    for (const ToolClass* t : registry.all_tools()) names.push_back(t->NAME());
+    const auto found = matching_names(o.tool, names);
+    if (found.empty()) return usage("no tool named '" + o.tool + "' (see --list)");
+    if (found.size() > 1) {
+      std::string list;
+      for (const auto& f : found) list += "\n  " + f;
+      return usage("'" + o.tool + "' fits several tools:" + list);
+    }
+    cls = registry.find(found.front());
+  }
+
+  if (o.help) {
+    QWidget panel;
+    std::unique_ptr<BaseTool> tool;
+    try {
+      tool = cls->create(&panel, THEME);
+    } catch (...) {
+      std::fprintf(stderr, "Error loading tool:\n%s\n", current_exception_message().c_str());
+      return 2;
+    }
+    write_out(tool_help_text(*tool));
+    return finish_output(0);
   }
 
   if (o.screenshot.empty()) {
@@ -313,7 +468,7 @@ int run_headless(int argc, char** argv) {
       std::fprintf(stderr, "Error loading tool:\n%s\n", current_exception_message().c_str());
       return 2;
     }
-    return drive(*tool, o, *recorder);
+    return finish_output(drive(*tool, o, *recorder));
   }
 
   AppShell shell(registry, base);
@@ -330,14 +485,16 @@ int run_headless(int argc, char** argv) {
       std::fprintf(stderr, "Error loading tool: %s\n", cls->NAME().c_str());
       code = 2;
     } else {
-      code = drive(*shell.active_tool(), o, *recorder);
+      code = finish_output(drive(*shell.active_tool(), o, *recorder));
       if (code == kUsage) return code;
     }
   }
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   const QPixmap shot = shell.grab();
-  if (!shot.save(QString::fromStdString(o.screenshot), "PNG")) {
-    std::fprintf(stderr, "corvalen-run: could not write %s\n", o.screenshot.c_str());
+  std::string error;
+  if (!save_file_with(o.screenshot, [&shot](QIODevice& device, std::string&) { return shot.save(&device, "PNG"); },
+                      error)) {
+    std::fprintf(stderr, "corvalen-run: could not write %s: %s\n", o.screenshot.c_str(), error.c_str());
     return 1;
   }
   return code;

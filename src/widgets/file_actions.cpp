@@ -15,12 +15,16 @@ void open_in_editor(BaseTool& tool, const std::string& key) {
     tool.show_error(*problem);
     return;
   }
-  if (const auto missing = desktop().missing_opener()) {
-    tool.show_error("No application is set up to open this file (" + *missing + " was not found).");
+  // A text editor, never this program: the desktop's default for text files may be it.
+  const auto command = desktop().text_editor_command(path);
+  if (!command) {
+    tool.show_error("No text editor is set up to open this file.");
     return;
   }
   std::string error;
-  if (!desktop().open_with_default_app(path, error)) tool.show_error("Could not open file:\n" + error);
+  if (!desktop().start_detached(command->front(), {command->begin() + 1, command->end()}, error)) {
+    tool.show_error("Could not open file:\n" + error);
+  }
 }
 
 }  // namespace corvalen

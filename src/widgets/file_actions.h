@@ -10,12 +10,11 @@ namespace corvalen {
 
 class BaseTool;
 
-// "Open in Text Editor": opens the file named in the tool's `key` field with
-// the desktop's default application, not waiting for it. Problems are shown
-// in the tool's error dialog: "Please select a file first.", the path's
-// problem (file_problem), "No application is set up to open this file
-// (xdg-open was not found)." where the desktop has no opener, "Could not
-// open file:" + line feed + reason.
+// "Open in Text Editor": opens the file named in the tool's `key` field in a
+// text editor that is not this program (Desktop::text_editor_command), not
+// waiting for it. Problems are shown in the tool's error dialog: "Please
+// select a file first.", the path's problem (file_problem), "No text editor
+// is set up to open this file.", "Could not open file:" + line feed + reason.
 CORVALEN_API void open_in_editor(BaseTool& tool, const std::string& key = "filepath");
 
 }  // namespace corvalen

@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/save_file.h"
 #include "core/desktop.h"
 #include "widgets/figure.h"
 #include "widgets/plot_toolbar.h"
@@ -952,9 +953,19 @@ void LeverArmView::render(QPainter& painter) {
 }
 
 bool LeverArmView::save_image(const QString& path) {
+  std::string error;
+  return save_image(path, error);
+}
+
+bool LeverArmView::save_image(const QString& path, std::string& error) {
+  return save_file_with(path.toStdString(), [&](QIODevice& device, std::string&) { return draw_image(path, device); },
+                        error);
+}
+
+bool LeverArmView::draw_image(const QString& path, QIODevice& device) {
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&device);
     svg.setSize(QSize(kWidth, kHeight));
     svg.setViewBox(QRect(0, 0, kWidth, kHeight));
     svg.setResolution(static_cast<int>(figure::kDpi));
@@ -973,7 +984,7 @@ bool LeverArmView::save_image(const QString& path) {
     QPainter painter(&image);
     render(painter);
   }
-  return image.save(path);
+  return image.save(&device, "PNG");
 }
 
 void LeverArmView::paintEvent(QPaintEvent*) {
@@ -1026,7 +1037,7 @@ LeverArmView* build_lever_arm_plot(QWidget* parent, LeverArmScene scene, const T
   ui::pack(parent, view, {0, 0, 0}, ui::Anchor::Stretch);
 
   PlotToolbar bar = make_plot_toolbar(
-      view, theme, [view] { view->reset_view(); }, [view](const QString& path) { return view->save_image(path); },
+      view, theme, [view] { view->reset_view(); }, [view](const QString& path, std::string& error) { return view->save_image(path, error); },
       "lever_arms.png");
   ui::pack(parent, bar.strip, {0, 0, 0}, ui::Anchor::Stretch);
 

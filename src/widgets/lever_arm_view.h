@@ -18,6 +18,7 @@
 #include "core/export.h"
 #include "core/theme.h"
 
+class QIODevice;
 class QPainter;
 
 namespace corvalen {
@@ -80,6 +81,8 @@ class CORVALEN_API LeverArmView : public QWidget {
   void reset_view();
   // Saves the figure as PNG or SVG (by the file's suffix); false on failure.
   bool save_image(const QString& path);
+  // The same; on failure error holds the reason ("No space left on device").
+  bool save_image(const QString& path, std::string& error);
   // Draws the whole figure at its own size (also used for saving).
   void render(QPainter& painter);
 
@@ -116,6 +119,8 @@ class CORVALEN_API LeverArmView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  bool draw_image(const QString& path, QIODevice& device);
+
   LeverArmScene scene_;
   double elevation_ = kElevation;
   double azimuth_ = kAzimuth;

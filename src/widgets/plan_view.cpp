@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "core/save_file.h"
 #include "widgets/figure.h"
 #include "widgets/plot_toolbar.h"
 #include "widgets/ui.h"
@@ -208,10 +209,20 @@ void PlanView::zoom_at(QPointF at, double factor) {
 }
 
 bool PlanView::save_image(const QString& path) const {
+  std::string error;
+  return save_image(path, error);
+}
+
+bool PlanView::save_image(const QString& path, std::string& error) const {
+  return save_file_with(path.toStdString(), [&](QIODevice& device, std::string&) { return draw_image(path, device); },
+                        error);
+}
+
+bool PlanView::draw_image(const QString& path, QIODevice& device) const {
   const QSize size = this->size().isEmpty() ? QSize(kWidth, kHeight) : this->size();
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&device);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setResolution(static_cast<int>(figure::kDpi));
@@ -232,7 +243,7 @@ bool PlanView::save_image(const QString& path) const {
     QPainter painter(&image);
     paint_plan(painter, QRectF(QPointF(0, 0), size), *content_, view_);
   }
-  return image.save(path);
+  return image.save(&device, "PNG");
 }
 
 void PlanView::paintEvent(QPaintEvent*) {
@@ -277,7 +288,7 @@ PlanView* build_plan_plot(QWidget* parent, std::shared_ptr<const PlanContent> co
   auto* view = new PlanView(std::move(content));
   ui::pack(parent, view, {0, 0, 0}, ui::Anchor::Stretch);
   PlotToolbar bar = make_plot_toolbar(
-      view, theme, [view] { view->reset_view(); }, [view](const QString& path) { return view->save_image(path); },
+      view, theme, [view] { view->reset_view(); }, [view](const QString& path, std::string& error) { return view->save_image(path, error); },
       suggested_file);
   ui::pack(parent, bar.strip, {0, 0, 0}, ui::Anchor::Stretch);
   QLabel* zoom = bar.status;

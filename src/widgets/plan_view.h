@@ -16,6 +16,7 @@
 #include "core/export.h"
 #include "core/theme.h"
 
+class QIODevice;
 class QPainter;
 
 namespace corvalen {
@@ -87,6 +88,8 @@ class CORVALEN_API PlanView : public QWidget {
   PlanTransform transform() const;
   // Saves the picture as PNG or SVG (by the file's suffix); false on failure.
   bool save_image(const QString& path) const;
+  // The same; on failure error holds the reason ("No space left on device").
+  bool save_image(const QString& path, std::string& error) const;
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
   QSize minimumSizeHint() const override { return {320, 260}; }
@@ -102,6 +105,8 @@ class CORVALEN_API PlanView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  bool draw_image(const QString& path, QIODevice& device) const;
+
   std::shared_ptr<const PlanContent> content_;
   PlanViewState view_;
   std::optional<QPointF> drag_from_;

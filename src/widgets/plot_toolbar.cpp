@@ -10,7 +10,7 @@
 namespace corvalen {
 
 PlotToolbar make_plot_toolbar(QWidget* owner, const Theme& theme, std::function<void()> home,
-                              std::function<bool(const QString&)> save, const std::string& suggested_name) {
+                              std::function<bool(const QString&, std::string&)> save, const std::string& suggested_name) {
   PlotToolbar bar;
   bar.strip = new QWidget;
   ui::set_background(bar.strip, theme.color("content_bg", "#f5f7fa"));
@@ -32,8 +32,9 @@ PlotToolbar make_plot_toolbar(QWidget* owner, const Theme& theme, std::function<
     const auto path = desktop().ask_save_file(owner->window(), {{"PNG image", "*.png"}, {"SVG image", "*.svg"}},
                                               suggested_name);
     if (!path) return;
-    if (!save(QString::fromStdString(*path))) {
-      desktop().show_error(owner->window(), "Save Image \u2013 Error", "Could not save the image:\n" + *path);
+    std::string error;
+    if (!save(QString::fromStdString(*path), error)) {
+      desktop().show_error(owner->window(), "Save Image \u2013 Error", "Could not save the image: " + error);
     }
   });
   return bar;

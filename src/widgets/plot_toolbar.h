@@ -20,10 +20,10 @@ struct PlotToolbar {
 };
 
 // home resets the picture's view; save writes it to a path ending in .png or
-// .svg and returns false on failure (shown in an error dialog). The save
+// .svg and returns false with the reason on failure (shown in an error dialog). The save
 // dialog proposes suggested_name.
 CORVALEN_API PlotToolbar make_plot_toolbar(QWidget* owner, const Theme& theme, std::function<void()> home,
-                                           std::function<bool(const QString&)> save,
+                                           std::function<bool(const QString&, std::string&)> save,
                                            const std::string& suggested_name);
 
 }  // namespace corvalen

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/app_info.h"
+#include "core/save_file.h"
 #include "core/theme.h"
 
 namespace corvalen {
@@ -155,8 +156,10 @@ std::vector<std::string> document_lines(const ReportDocument& d) {
   return lines;
 }
 
-bool write_pdf(const std::string& path, const ReportDocument& d, std::string& error) {
-  QPdfWriter writer(qs(path));
+namespace {
+
+bool draw_pdf(QIODevice& device, const ReportDocument& d) {
+  QPdfWriter writer(&device);
   writer.setResolution(kResolution);
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   writer.setTitle(qs(d.tool_name + (d.file_names.size() == 1 ? " \u2014 " + d.file_names.front() : std::string())));
@@ -192,17 +195,17 @@ bool write_pdf(const std::string& path, const ReportDocument& d, std::string& er
 
   const int total = Pages(writer, nullptr, body, foot, 0).run(blocks);
   QPainter painter;
-  if (!painter.begin(&writer)) {
-    error = "Could not write " + path;
-    return false;
-  }
+  if (!painter.begin(&writer)) return false;
   painter.setRenderHint(QPainter::Antialiasing, true);
   Pages(writer, &painter, body, foot, total).run(blocks);
-  if (!painter.end()) {
-    error = "Could not write " + path;
-    return false;
-  }
-  return true;
+  return painter.end();
+}
+
+}  // namespace
+
+bool write_pdf(const std::string& path, const ReportDocument& d, std::string& error) {
+  // Written beside the target and renamed into place: a failed export keeps the old file.
+  return save_file_with(path, [&d](QIODevice& device, std::string&) { return draw_pdf(device, d); }, error);
 }
 
 }  // namespace corvalen

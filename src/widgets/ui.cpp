@@ -297,6 +297,9 @@ QRadioButton* radio_button(const Holder& holder, std::string_view text, std::str
   // button leaves every button unchecked.
   button->setAutoExclusive(false);
   const std::string v(value);
+  // The runner's help lists a radio group's values: it finds its buttons by holder.
+  button->setProperty(kRadioValueProperty, QString::fromStdString(v));
+  button->setProperty(kRadioHolderProperty, QVariant::fromValue(reinterpret_cast<quintptr>(holder.get())));
   follow(holder, button, [holder, v](QRadioButton* b) { b->setChecked(holder->get() == v); });
   std::weak_ptr<ValueHolder> weak = holder;
   QObject::connect(button, &QRadioButton::clicked, button, [weak, v, button](bool) {

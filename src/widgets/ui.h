@@ -122,7 +122,11 @@ CORVALEN_API void bind(const Holder& holder, QLineEdit* entry);
 CORVALEN_API void bind(const Holder& holder, QComboBox* combo);
 CORVALEN_API void bind(const Holder& holder, QCheckBox* box);
 // A radio button bound to a text holder: checked while the holder holds
-// value; checking it writes value into the holder.
+// value; checking it writes value into the holder. The button carries the
+// value and the holder's address as properties (kRadioValueProperty,
+// kRadioHolderProperty, a quintptr).
+inline constexpr const char* kRadioValueProperty = "corvalen_radio_value";
+inline constexpr const char* kRadioHolderProperty = "corvalen_radio_holder";
 CORVALEN_API QRadioButton* radio_button(const Holder& holder, std::string_view text,
                                         std::string_view value);
 

@@ -509,9 +509,8 @@ TEST_F(HsxTool, OpenInTextEditor) {
   EXPECT_EQ(f.dialogs()[1].message, "File not found:\n/nonexistent/x.hsx");
   EXPECT_EQ(f.dialogs()[2].message.rfind("Could not open file:\n", 0), 0u);
   ASSERT_EQ(f.recorder.desktop().started.size(), 1u);
-#if defined(__linux__)
-  EXPECT_EQ(f.recorder.desktop().started[0], (std::vector<std::string>{"xdg-open", path}));
-#endif
+  // The desktop's text editor (RecordingDesktop names it "text-editor").
+  EXPECT_EQ(f.recorder.desktop().started[0], (std::vector<std::string>{"text-editor", path}));
 }
 
 TEST(HsxRunner, PrintsTheReport) {

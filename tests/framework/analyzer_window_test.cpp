@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -253,7 +254,7 @@ TEST_F(AnalyzerWindow, SaveSummaryWritesTheRunnersCsv) {
   rec.queued_saves = {bad};
   save->click();
   EXPECT_EQ(rec.save_names.at(1), dir.filePath("hsx_file_analyzer_summary.csv").toStdString());
-  EXPECT_EQ(recorder.only().message, "Could not save the summary:\n" + bad);
+  EXPECT_EQ(recorder.only().message, "Could not save the summary: No such file or directory");
   EXPECT_EQ(recorder.only().title, "HSX File Analyzer \u2013 Error");
 
   // Cancelled: nothing written, nothing said.
@@ -313,7 +314,7 @@ TEST_F(AnalyzerWindow, ExportPdfHoldsTheTableThenEachReportAndItsPictures) {
   const std::string bad = dir.filePath("no/such/folder/r.pdf").toStdString();
   rec.queued_saves = {bad};
   pdf_button->click();
-  EXPECT_EQ(recorder.only().message, "Could not save the PDF:\n" + bad);
+  EXPECT_EQ(recorder.only().message, "Could not save the PDF: No such file or directory");
 }
 
 TEST_F(AnalyzerWindow, ShortcutsExportAndSaveOnlyOnceARunShows) {
@@ -471,6 +472,67 @@ TEST(AnalyzerProgress, TheBarGoesByTheBytesOfAllFiles) {
   EXPECT_EQ(gate.finished.load(), 2);
   EXPECT_TRUE(f.dialogs().empty());
   EXPECT_NE(f.report().find("==> " + large + " <==\nread " + large), std::string::npos);
+}
+
+// What the runner prints is what the tool made, byte for byte: every
+// report, the several-file output and each summary form, for every file
+// analyzer, also on files holding NUL bytes and lone CRs.
+TEST_F(AnalyzerWindow, EveryReportAndSummaryReachesStandardOutputWhole) {
+  QTemporaryDir dir;
+  auto made = [&dir](const std::string& name, const std::string& bytes) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  using namespace std::string_literals;
+  const std::map<std::string, std::vector<std::string>> files{
+      {"HSX File Analyzer",
+       {hsx("real_header.hsx"), made("nul.hsx", "FTP NEW 2\r\nHSX 9\0\0\r\nNAM a\0b\rDEV 0 1 \"S\0nar\"\r\nEOH\r\n"s)}},
+      {"SBG INS JSON Analyzer",
+       {data_path("file_analyzers/sbg/processing_export.json"),
+        made("nul.json", "{\"productCode\": \"ELL\0IPSE\", \"serialNumber\": \"1\r2\"}"s)}},
+      {"ASCII XYZ Viewer", {made("nul.xyz", "x y z\n1 2 3\n4 5\0 6\r7 8 9\n"s), made("b.xyz", "1,2,3\n")}},
+      {"Binary File Template", {data_path("file_analyzers/binary/twenty.bin"), made("nul.bin", "a\0b\rc"s)}},
+  };
+  int analyzers = 0;
+  for (const ToolClass* cls : registry.all_tools()) {
+    const std::string name = cls->NAME();
+    ASSERT_TRUE(shell->open_tool_row(name));
+    if (dynamic_cast<FileAnalyzerTool*>(shell->active_tool()) == nullptr) continue;
+    ++analyzers;
+    ASSERT_TRUE(files.count(name)) << "no files for " << name;
+    const auto& paths = files.at(name);
+    for (const auto& path : paths) {
+      FileAnalyzerTool& tool = run(name, {path});
+      tool.wait_idle();
+      const auto r = run_runner({name, path});
+      ASSERT_EQ(tool.outcomes().size(), 1u);
+      if (tool.outcomes().front().report.empty()) {
+        EXPECT_EQ(r.out, "") << name << " " << path;  // refused: the dialog's text goes to standard error
+      } else {
+        EXPECT_EQ(r.out, tool.result_text() + "\n") << name << " " << path;
+      }
+    }
+    FileAnalyzerTool& tool = run(name, paths);
+    tool.wait_idle();
+    const auto& outcomes = tool.outcomes();
+    ASSERT_EQ(outcomes.size(), paths.size());
+    std::string several;
+    for (const auto& o : outcomes) {
+      several += (several.empty() ? "" : "\n") + ("==> " + o.path + " <==\n") + (o.report.empty() ? "" : o.report + "\n");
+    }
+    std::vector<std::string> args{name};
+    args.insert(args.end(), paths.begin(), paths.end());
+    EXPECT_EQ(run_runner(args).out, several) << name;
+    const auto columns = tool.summary_columns(outcomes);
+    for (const auto& [option, format] : {std::pair{"csv", SummaryFormat::Csv}, std::pair{"tsv", SummaryFormat::Tsv},
+                                         std::pair{"json", SummaryFormat::Json}}) {
+      std::vector<std::string> summary{"--summary", option};
+      summary.insert(summary.end(), args.begin(), args.end());
+      EXPECT_EQ(run_runner(summary).out, summary_text(outcomes, columns, format)) << name << " " << option;
+    }
+  }
+  EXPECT_EQ(analyzers, 4);
 }
 
 }  // namespace

@@ -367,7 +367,7 @@ TEST(SaveReport, WritesTheReportAsUtf8) {
   const std::string bad = dir.filePath("missing/folder/report.txt").toStdString();
   rec.queued_saves = {bad};
   save->click();
-  EXPECT_EQ(f.recorder.only().message, "Could not save the report:\n" + bad);
+  EXPECT_EQ(f.recorder.only().message, "Could not save the report: No such file or directory");
   // The dialog starts in the folder saved to last.
   EXPECT_EQ(rec.save_names.at(1), dir.filePath("line 7_report.txt").toStdString());
 
@@ -400,13 +400,13 @@ TEST(ReportMenu, OffersCopyAndSelectAll) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), f.tool->report);
 }
 
-TEST(OpenInEditor, SaysWhenNoOpenerIsInstalled) {
+TEST(OpenInEditor, SaysWhenNoTextEditorIsSetUp) {
   ToolFixture<FileTool> f;
-  f.recorder.desktop().missing_program = "xdg-open";
+  f.recorder.desktop().text_editor = std::nullopt;
   const std::string file = testing::data_path("file_analyzers/hsx/real_header.hsx");
   f.set({{"filepath", file}});
   open_in_editor(*f.tool);
-  EXPECT_EQ(f.recorder.only().message, "No application is set up to open this file (xdg-open was not found).");
+  EXPECT_EQ(f.recorder.only().message, "No text editor is set up to open this file.");
   EXPECT_TRUE(f.recorder.desktop().started.empty());
 }
 

@@ -54,6 +54,18 @@ TEST(SummaryTable, CsvQuotesOnlyWhereNeeded) {
             "/data/missing.xyz,,,,\"File not found:\n/data/missing.xyz\"\r\n");
 }
 
+// A lone CR ends a line for many readers of CSV: a value holding one is
+// quoted, as a line feed or CR LF is; a NUL byte stays as it is.
+TEST(SummaryTable, CsvQuotesAValueHoldingALoneCr) {
+  FileOutcome o;
+  o.path = "/data/cr.hsx";
+  o.summary = {{"file", std::string("/data/cr.hsx")}, {"note", std::string("line one\rline two")},
+               {"raw", std::string("a\0b", 3)}, {"both", std::string("x\r\ny")}};
+  EXPECT_EQ(summary_text({o}, {"file", "note", "raw", "both", "error"}, SummaryFormat::Csv),
+            "file,note,raw,both,error\r\n/data/cr.hsx,\"line one\rline two\"," + std::string("a\0b", 3) +
+                ",\"x\r\ny\",\r\n");
+}
+
 TEST(SummaryTable, TsvHoldsNoTabOrLineBreakInsideAValue) {
   const std::string tsv = summary_text(sample(), {"file", "rows", "error"}, SummaryFormat::Tsv);
   EXPECT_EQ(tsv,

@@ -1,10 +1,12 @@
 #!/bin/sh
-# install_test.sh BUILD_DIR ROOT: installs the build under ROOT/usr as the
-# Debian package lays it out, then checks the layout and that the installed
-# runner, started through its bin/ link, finds every tool.
+# install_test.sh BUILD_DIR ROOT [with-man-pages]: installs the build under
+# ROOT/usr as the Debian package lays it out, then checks the layout, the man
+# pages made from --help (the instrumented builds make none), and that the
+# installed runner, started through its bin/ link, finds every tool.
 set -u
 build=$1
 root=$2
+man=${3:-with-man-pages}
 prefix=$root/usr
 fail=0
 problem() { echo "$*"; fail=1; }
@@ -13,7 +15,7 @@ rm -rf "$root"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 
 app=$prefix/lib/corvalen-tools
-for f in corvalen-tools corvalen-run libcorvalen-framework.so assets/corvalen.ico \
+for f in corvalen-tools corvalen-run lib/libcorvalen-framework.so assets/corvalen.ico \
          share/applications/com.corvalen.CorvalenTools.desktop; do
   case $f in
     share/*) [ -f "$prefix/$f" ] || problem "missing $prefix/$f" ;;
@@ -22,9 +24,33 @@ for f in corvalen-tools corvalen-run libcorvalen-framework.so assets/corvalen.ic
 done
 for f in share/metainfo/com.corvalen.CorvalenTools.metainfo.xml share/mime/packages/com.corvalen.CorvalenTools.xml \
          share/icons/hicolor/scalable/apps/com.corvalen.CorvalenTools.svg \
-         share/man/man1/corvalen-tools.1 share/man/man1/corvalen-run.1; do
+         share/doc/corvalen-tools/copyright share/doc/corvalen-tools/changelog.gz; do
   [ -f "$prefix/$f" ] || problem "missing $prefix/$f"
 done
+# The framework library is private: nothing of ours right under lib/ (where
+# the package would have to call ldconfig).
+[ -z "$(find "$prefix/lib" -maxdepth 1 -name '*.so*')" ] || problem "a library right under $prefix/lib"
+[ ! -e "$app/libcorvalen-framework.so" ] || problem "the framework library beside the programs"
+if [ "$man" = with-man-pages ]; then
+  for program in corvalen-tools corvalen-run; do
+    page=$prefix/share/man/man1/$program.1.gz
+    if [ ! -f "$page" ]; then
+      problem "missing $page"
+      continue
+    fi
+    gzip -t "$page" || problem "$page is not gzip"
+  done
+  # Made from --help: the runner's page names every option and the several-file runs.
+  text=$(gzip -dc "$prefix/share/man/man1/corvalen-run.1.gz" 2>/dev/null | sed 's/\\-/-/g')
+  for want in '--help' '--list' '--summary' '--pdf' '--screenshot' '--verbose' 'CORVALEN_LOG' 'Several files' \
+              'Exit status' 'SEE ALSO'; do
+    echo "$text" | grep -qi -- "$want" || problem "the man page of corvalen-run lacks $want"
+  done
+  text=$(gzip -dc "$prefix/share/man/man1/corvalen-tools.1.gz" 2>/dev/null | sed 's/\\-/-/g')
+  for want in '--help' '--version' 'USING THE WINDOW' 'graphical display'; do
+    echo "$text" | grep -qi -- "$want" || problem "the man page of corvalen-tools lacks $want"
+  done
+fi
 for size in 16 24 32 48 64 128 256 512; do
   [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/com.corvalen.CorvalenTools.png" ] ||
     problem "missing the ${size}x${size} icon"

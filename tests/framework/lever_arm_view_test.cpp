@@ -344,7 +344,7 @@ TEST(LeverArmView, SaveImageWritesPngAndSvgThroughTheSaveDialog) {
   EXPECT_TRUE(text.contains("Centre of Gravity"));
   const auto& dialog = recorder.only();
   EXPECT_TRUE(dialog.error);
-  EXPECT_EQ(dialog.message, "Could not save the image:\n" + bad);
+  EXPECT_EQ(dialog.message, "Could not save the image: No such file or directory");
   EXPECT_FALSE(view->save_image(QString::fromStdString(bad)));
 }
 
