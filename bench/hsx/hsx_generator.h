@@ -127,8 +127,12 @@ inline std::uint64_t write_hsx_track_demo(const std::string& path) {
   std::string out;
   char tmp[256];
   auto line = [&](const char* format, auto... args) {
-    std::snprintf(tmp, sizeof tmp, format, args...);
-    out += tmp;
+    if constexpr (sizeof...(args) == 0) {
+      out += format;
+    } else {
+      std::snprintf(tmp, sizeof tmp, format, args...);
+      out += tmp;
+    }
     out += "\r\n";
   };
   line("FTP NEW 2");

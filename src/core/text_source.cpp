@@ -189,13 +189,20 @@ std::size_t TextSource::read(char* out, std::size_t cap) {
 // Reads into out, checks the block, and hands it on as it is when it is
 // well-formed UTF-8 without NULs (the usual case).
 std::size_t TextSource::read_utf8(char* out, std::size_t cap) {
+  // Read in pieces that are checked while the copy has them in cache.
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
   while (true) {
     std::size_t n = std::min(carry_.size(), cap);
     std::memcpy(out, carry_.data(), n);
     carry_.erase(0, n);
-    n += read_raw(out + n, cap - n);
+    std::size_t special = first_special(out, 0, n);
+    while (n < cap) {
+      const std::size_t got = read_raw(out + n, std::min(kPiece, cap - n));
+      if (got == 0) break;
+      if (special == n) special = first_special(out, n, n + got);
+      n += got;
+    }
     if (n == 0) return 0;
-    const std::size_t special = first_special(out, 0, n);
     if (special == n) return n;
     const std::size_t got = fix_utf8(out, n, cap, special);
     if (got > 0 || eof_ || !error_.empty()) return got;
