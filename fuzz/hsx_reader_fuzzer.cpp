@@ -41,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::require(summary.filesize == size, "the file size differs from the bytes written");
   fuzz::require(summary.lines == count_lines(bytes), "the line count differs from a plain split");
+  fuzz::require(summary.read_whole, "a readable file was not read to its end");
+  // Midnight wraps only ever add days: the span stays ordered.
+  fuzz::require(summary.data_start.has_value() == summary.data_end.has_value(), "a data start without an end");
+  if (summary.data_start) fuzz::require(*summary.data_start <= *summary.data_end, "the data ends before it starts");
+  // Everything the report shows comes from lines of the format: a file
+  // without one (which the analyzer refuses) has nothing to show.
+  if (!summary.hsx_records) {
+    fuzz::require(summary.devices.empty() && summary.data_counts.empty() && summary.geodesy.empty() &&
+                      !summary.data_start && !summary.hsp && !summary.ftp_version && !summary.date,
+                  "a file without HSX records has content");
+  }
 
   const std::string report = hsx_analyzer::HSXAnalyzerTool::_format(summary);
   fuzz::require_utf8(report, "the report is not valid UTF-8");
