@@ -371,8 +371,8 @@ class Reader {
       : s_(s), too_long_(size_text(max_line)), data_from_(data_from == 0 ? UINT64_MAX : data_from) {}
 
   // The first timed record of a header that no EOH line ended (another
-  // file's FTP or the end of the file came first), if any: the data the
-  // pass left unread begins there.
+  // file's FTP or dated TND, or the end of the file, came first), if any:
+  // the data the pass left unread begins there.
   std::uint64_t unread_data_line() const {
     if (unended_header_data_ != 0) return unended_header_data_;
     return s_.in_header ? header_timed_line_ : 0;
@@ -441,14 +441,7 @@ class Reader {
   void warn_shape() {
     auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
     auto dated = [](const std::optional<std::string>& date) { return date ? " (" + *date + ")" : std::string(); };
-    if (no_eoh_line_ > 0) {
-      if (late_eoh_line_ > 0) {
-        warn("No EOH line before the data: data read from line " + n(no_eoh_line_) + " (EOH at line " +
-             n(late_eoh_line_) + ")");
-      } else {
-        warn("No EOH line: data read from line " + n(no_eoh_line_));
-      }
-    }
+    if (no_eoh_line_ > 0) warn("No EOH line: data read from line " + n(no_eoh_line_));
     if (extra_headers_ > 0) {
       warn("A second file header starts at line " + n(second_header_line_) + dated(second_header_date_) +
            ": joined files?");
@@ -555,7 +548,7 @@ class Reader {
     // the EOH out (the first pass finds where, the second reads it so).
     const bool timed_in_header = s_.in_header && !long_tag && timed_record(tag, t);
     if (timed_in_header && header_timed_line_ == 0) header_timed_line_ = s_.lines;
-    if (s_.in_header && tag == "FTP" && header_timed_line_ != 0 && unended_header_data_ == 0) {
+    if (s_.in_header && header_timed_line_ != 0 && unended_header_data_ == 0 && starts_file(tag, t)) {
       unended_header_data_ = header_timed_line_;
     }
     const bool data_without_eoh = timed_in_header && s_.lines >= data_from_;
@@ -579,21 +572,21 @@ class Reader {
     if (is_record_tag(tag)) {
       // Another file's header in the data (copy /b a.hsx+b.hsx): its records
       // are header records up to its EOH.
-      if (!s_.in_header && (tag == "FTP" || (tag == "TND" && t.size() >= 3 && looks_like_date(t[2])))) {
-        header_block();
-      }
+      if (!s_.in_header && starts_file(tag, t)) header_block();
       header_record(tag, t);
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
     } else if (data_without_eoh) {
       s_.in_header = false;
-      if (no_eoh_line_ == 0) {
-        no_eoh_line_ = s_.lines;
-        eoh_awaited_ = true;
-      }
+      if (no_eoh_line_ == 0) no_eoh_line_ = s_.lines;
       data_record(tag, line);
     }
+  }
+
+  // A record that begins a file's header: FTP, or a TND with its date.
+  static bool starts_file(const std::string& tag, const Tokens& t) {
+    return tag == "FTP" || (tag == "TND" && t.size() >= 3 && looks_like_date(t[2]));
   }
 
   // A record of a timed tag whose time is a number (or one written with a
@@ -607,7 +600,6 @@ class Reader {
 
   void header_block() {
     s_.in_header = true;
-    eoh_awaited_ = false;
     header_timed_line_ = 0;
     ++extra_headers_;
     if (extra_headers_ == 1) second_header_line_ = s_.lines;
@@ -711,8 +703,6 @@ class Reader {
       s_.has_svp = true;
       ++s_.svc_count;
     } else if (tag == "EOH") {
-      if (eoh_awaited_ && late_eoh_line_ == 0) late_eoh_line_ = s_.lines;
-      eoh_awaited_ = false;
       s_.in_header = false;
     }
   }
@@ -982,10 +972,8 @@ class Reader {
   std::uint64_t comma_ = 0, comma_line_ = 0;
   std::uint64_t data_from_;          // timed records in a header begin the data from this line on
   std::uint64_t header_timed_line_ = 0;  // the first timed record of the header being read
-  std::uint64_t unended_header_data_ = 0;  // that of a header another file's FTP ended
+  std::uint64_t unended_header_data_ = 0;  // that of a header another file's header ended
   std::uint64_t no_eoh_line_ = 0;    // where data began without an EOH line
-  std::uint64_t late_eoh_line_ = 0;  // an EOH that came after that data
-  bool eoh_awaited_ = false;         // data began without EOH in this header
   std::uint64_t extra_headers_ = 0;  // file headers after the first
   std::uint64_t second_header_line_ = 0, last_header_line_ = 0;
   std::optional<std::string> second_header_date_, last_header_date_;
