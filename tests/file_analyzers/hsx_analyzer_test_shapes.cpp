@@ -47,6 +47,16 @@ void check(const Shape& c) {
   if (c.more) c.more(s);
 }
 
+// The names of the encoding fixtures, whatever the file's encoding.
+void windows_names(const Summary& s) {
+  EXPECT_EQ(s.lines, 9u);
+  EXPECT_EQ(s.surveyor, "Jos\u00e9 M\u00fcller");
+  EXPECT_EQ(s.vessel, "R\u00e9son Explorer");
+  EXPECT_EQ(s.devices.at(0).name, "R\u00e9son SeaBat");
+  EXPECT_DOUBLE_EQ(s.devices.at(0).offset("Sonar Head 1")->Vertical, 2.3);
+  EXPECT_EQ(s.hsx_version, "8");  // the byte-order mark is no part of the first line
+}
+
 TEST(HsxShapes, FixturesAsWritersProduceThem) {
   const std::vector<Shape> cases = {
       // RAW dialect: no HSX or TND line, offsets in OFF records, a
@@ -95,6 +105,19 @@ TEST(HsxShapes, FixturesAsWritersProduceThem) {
       // Decimal commas: no time is read, and the warning says why.
       {"decimal_comma.hsx", "", std::nullopt, std::nullopt, {"3 records have decimal-comma times, first at line 5"},
        {{"POS", 1}, {"GYR", 1}, {"EC1", 1}}},
+      // As Windows programs save text: UTF-16 with a byte-order mark (read
+      // as it is, no warning), or Windows-1252 bytes (read, and said so).
+      {"utf16le.hsx", "", 36000.0, 36010.5, {}, {{"POS", 1}, {"GYR", 1}}, windows_names},
+      {"utf16be.hsx", "", 36000.0, 36010.5, {}, {{"POS", 1}, {"GYR", 1}}, windows_names},
+      {"windows1252.hsx", "", 36000.0, 36010.5, {"Text decoded as Windows-1252"}, {{"POS", 1}, {"GYR", 1}},
+       windows_names},
+      // Power loss: 20 NUL bytes before the record of line 5, which is read.
+      {"nul_middle.hsx", "", 36000.0, 36010.0, {"20 NUL bytes skipped from line 5"}, {{"POS", 2}, {"GYR", 1}},
+       [](const Summary& s) { EXPECT_EQ(s.lines, 7u); }},
+      // A file padded with NULs after its last line: the run stands on the
+      // line after it.
+      {"nul_end.hsx", "", 36005.0, 36005.0, {"512 NUL bytes skipped from line 6"}, {{"GYR", 1}},
+       [](const Summary& s) { EXPECT_EQ(s.lines, 5u); }},
   };
   for (const auto& c : cases) check(c);
 }
@@ -239,6 +262,25 @@ TEST(HsxShapes, HeadersWithoutEohAndJoinedFiles) {
        {{"POS", 2}}},
   };
   for (const auto& c : cases) check(c);
+}
+
+TEST(HsxShapes, OrderOfTheWarnings) {
+  // The read's own warnings (lines too long), then the file's shapes, then
+  // what the limits left out, then what decoding repaired.
+  std::string bytes = "FTP NEW 2\nDEV 0 1 \"R\xE9son\"\n";
+  bytes += std::string(3, '\0') + "EC1 0 86399 5\nEC1 0 1 5\n";
+  bytes += "X" + std::string(kMaxTagLength, 'Y') + " 1\n";
+  bytes += "POS 1 " + std::string(LineReader::kMaxLine, '1') + "\n";
+  const Summary s = parse_text(bytes);
+  EXPECT_EQ(s.errors, (std::vector<std::string>{
+                          "Line 6 is longer than 16 MiB: not read.",
+                          "No EOH line: data read from line 3",
+                          "Times wrap past midnight at line 4 (1 record)",
+                          "Record tags longer than 64 characters are not counted; 1 such record left out.",
+                          "3 NUL bytes skipped from line 3",
+                          "Text decoded as Windows-1252",
+                      }));
+  EXPECT_EQ(s.devices.at(0).name, "R\u00e9son");
 }
 
 TEST(HsxShapes, NoBreakSpaceBeforeANumberLineMakesNoRecord) {

@@ -1063,21 +1063,18 @@ std::uint64_t read_pass(Summary& s, JobControl* job, std::size_t max_line, std::
     return 0;
   }
   std::string_view line;
-  bool first = true;
   while (lines.next(line)) {
     if (lines.overlong()) {
       reader.unreadable_line();
-      first = false;
       continue;
     }
-    // Windows editors may start a file with a byte-order mark.
-    if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    first = false;
     reader.line(line);
   }
   const bool whole = lines.error().empty();
   if (!whole) s.errors.push_back("Could not read the file: " + lines.error());
   reader.finish(whole);
+  // What decoding repaired (NUL runs, Windows-1252 text) closes the warnings.
+  for (auto& warning : lines.text_warnings()) s.errors.push_back(std::move(warning));
   return whole ? reader.unread_data_line() : 0;
 }
 
