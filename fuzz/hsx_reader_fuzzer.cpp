@@ -14,8 +14,11 @@ using namespace corvalen;
 
 namespace {
 
-// Physical lines by the file rule (LF, CR LF, CR), counted the plain way.
-std::uint64_t count_lines(std::string_view bytes) {
+// Physical lines by the file rule (LF, CR LF, CR), counted the plain way
+// after the NUL bytes the text source drops.
+std::uint64_t count_lines(std::string_view raw) {
+  std::string bytes(raw);
+  std::erase(bytes, '\0');
   std::uint64_t lines = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\n' || bytes[i] == '\r') {
@@ -40,7 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(e.rfind("Could not ", 0) != 0, "a readable file reports a read error");
   }
   fuzz::require(summary.filesize == size, "the file size differs from the bytes written");
-  fuzz::require(summary.lines == count_lines(bytes), "the line count differs from a plain split");
+  // UTF-16 text (after its byte-order mark) is the text source's to split.
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (!utf16) fuzz::require(summary.lines == count_lines(bytes), "the line count differs from a plain split");
+  fuzz::require(summary.read_whole, "a readable file was not read to its end");
+  // Midnight wraps only ever add days: the span stays ordered.
+  fuzz::require(summary.data_start.has_value() == summary.data_end.has_value(), "a data start without an end");
+  if (summary.data_start) fuzz::require(*summary.data_start <= *summary.data_end, "the data ends before it starts");
+  // Everything the report shows comes from lines of the format: a file
+  // without one (which the analyzer refuses) has nothing to show.
+  if (!summary.hsx_records) {
+    fuzz::require(summary.devices.empty() && summary.data_counts.empty() && summary.geodesy.empty() &&
+                      !summary.data_start && !summary.hsp && !summary.ftp_version && !summary.date,
+                  "a file without HSX records has content");
+  }
 
   const std::string report = hsx_analyzer::HSXAnalyzerTool::_format(summary);
   fuzz::require_utf8(report, "the report is not valid UTF-8");

@@ -274,18 +274,22 @@ TEST(HsxReader, CrOnlyLineEnds) {
   EXPECT_EQ(s.data_end, 36200.5);
 }
 
-TEST(HsxReader, WithoutEohNothingIsData) {
+TEST(HsxReader, WithoutEohTheFirstTimedRecordBeginsTheData) {
+  // A writer that left out the EOH line: the records from the first timed
+  // one on are data, and the warnings say so.
   const Summary s = parse_hsx(fixture("no_eoh.hsx"));
-  EXPECT_TRUE(s.in_header);
-  EXPECT_TRUE(s.data_counts.empty());
-  EXPECT_FALSE(s.data_start);
-  EXPECT_FALSE(s.data_end);
+  EXPECT_FALSE(s.in_header);
+  EXPECT_EQ(s.data_counts, (std::vector<std::pair<std::string, std::uint64_t>>{{"POS", 1}, {"GYR", 1}, {"RMB", 1}}));
+  EXPECT_EQ(s.data_start, 36000.0);
+  EXPECT_EQ(s.data_end, 36001.0);
+  EXPECT_EQ(s.errors, (std::vector<std::string>{"No EOH line: data read from line 6"}));
   EXPECT_EQ(s.devices.at(0).offsets.size(), 1u);
 }
 
 TEST(HsxReader, DataTimeWindows) {
-  // Seconds past midnight of the TND date: from 0 (a file logged just after
-  // midnight) to 172800 (into the second day).
+  // Seconds past midnight of the TND date: from -86400 (a clock set to a
+  // local zone) through 0 (a file logged just after midnight) to 172800
+  // (into the second day).
   struct Case {
     const char* record;
     std::optional<double> time;
@@ -294,12 +298,13 @@ TEST(HsxReader, DataTimeWindows) {
       {"POS 1 0 1 2", 0.0},
       {"POS 1 1800.5 1 2", 1800.5},
       {"HCP 3 10000 0 0 0", 10000.0},
-      {"POS 1 -0.5 1 2", std::nullopt},
+      {"POS 1 -0.5 1 2", -0.5},
+      {"POS 1 -86400.5 1 2", std::nullopt},
       {"POS 1 172800 1 2", 172800.0},
       {"GYR 1 172800.5 1", std::nullopt},
       {"SNR 1 50000 1 22 0 x", 50000.0},
       {"CAB 1 50000.25", 50000.25},
-      {"EC1 1 50000 12.5", std::nullopt},  // carries no time here
+      {"EC1 1 50000 12.5", 50000.0},  // single-beam depths
       {"RMB 0 10000 1c 0 0009 4 1500 1", 10000.0},
       {"RMB 0 99.99 1c", 99.99},
       {"RMB 0 0 1c", 0.0},
@@ -399,7 +404,8 @@ TEST(HsxReader, SecsToHms) {
   const std::vector<std::pair<double, std::string>> cases = {
       {45296.5, "12:34:56.50"}, {100, "00:01:40.00"},     {3659.996, "01:01:00.00"},
       {7199.999, "02:00:00.00"}, {172800, "48:00:00.00"}, {59.994, "00:00:59.99"},
-      {0, "00:00:00.00"},       {86399.999, "24:00:00.00"},
+      {0, "00:00:00.00"},       {86399.999, "24:00:00.00"}, {-60, "-00:01:00.00"},
+      {-3659.996, "-01:01:00.00"},
   };
   for (const auto& [secs, text] : cases) EXPECT_EQ(secs_to_hms(secs), text) << secs;
 }

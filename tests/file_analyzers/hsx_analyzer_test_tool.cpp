@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/number_text.h"
 #include "hsx_analyzer.h"
 #include "support/test_support.h"
@@ -62,6 +64,27 @@ TEST(HsxReport, ReportsOfFixturesAreExact) {
     const hsx::Summary s = hsx::parse_hsx(fixture(std::string(name) + ".hsx"));
     EXPECT_EQ(HSXAnalyzerTool::_format(s), read_file(fixture(std::string(name) + ".report.txt"))) << name;
   }
+}
+
+TEST(HsxReport, ReportsOfWritersShapesAreExact) {
+  // raw_dialect: OFF offsets and EC1 times; midnight_wrap: 14 s across
+  // midnight; negative_times: a clock set to a local zone, from -60 s.
+  for (const char* name : {"raw_dialect", "midnight_wrap", "negative_times"}) {
+    const hsx::Summary s = hsx::parse_hsx(fixture(std::string(name) + ".hsx"));
+    EXPECT_EQ(HSXAnalyzerTool::_format(s), read_file(fixture(std::string(name) + ".report.txt"))) << name;
+  }
+}
+
+TEST(HsxPlot, OffRecordsAreDrawnAsPositionAntennas) {
+  const HsxAnalysis a = analyze_hsx(fixture("raw_dialect.hsx"));
+  ASSERT_EQ(a.points.size(), 2u);
+  EXPECT_EQ(a.points[0].label, "Echosounder\nPosition Antenna");
+  EXPECT_EQ(a.points[0].x, 1.10);  // forward
+  EXPECT_EQ(a.points[0].y, 0.25);  // starboard
+  EXPECT_EQ(a.points[0].z, 0.45);  // down
+  EXPECT_EQ(a.points[1].label, "GPS\nPosition Antenna");
+  EXPECT_EQ(a.points[1].z, -3.5);
+  EXPECT_EQ(hsx_scene(a.points, "t").markers.size(), 3u);
 }
 
 TEST(HsxReport, OffsetUnitsHeadTheDevices) {
@@ -493,6 +516,98 @@ TEST_F(HsxTool, UnreadableFileShowsParseWarnings) {
   EXPECT_EQ(lines[lines.size() - 3], "  ! Could not read the file: Input/output error");
 }
 #endif
+
+// Files that hold no line of the format, as bytes.
+const std::vector<std::pair<const char*, std::string>> kNotHsx = {
+    {"empty", ""},
+    {"random bytes", std::string("\x8f\x03\xd1\x7f\x00\xfe\x19\n\xab\xcd\x00\x01\x9c", 13)},
+    {"a PDF renamed", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n%%EOF\n"},
+    {"numbers only", "512000.00 4412000.00 12.5\n512001.00 4412000.00 12.6\n"},
+};
+
+TEST_F(HsxTool, FilesWithoutHsxRecordsAreRefused) {
+  QTemporaryDir dir;
+  for (const auto& [name, bytes] : kNotHsx) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.filePath("not.hsx").toStdString();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    f.tool->set_result("earlier report");
+    f.set({{"filepath", path}}).press();
+    ASSERT_EQ(f.dialogs().size(), 1u);
+    EXPECT_EQ(f.dialogs()[0].title, "HSX File Analyzer \u2013 Error");
+    EXPECT_EQ(f.dialogs()[0].message, "No HSX records found: this does not look like an HSX file.");
+    EXPECT_EQ(f.report(), "earlier report");
+    f.recorder.desktop().dialogs.clear();
+  }
+}
+
+TEST(HsxRunner, RefusesAFileWithoutHsxRecords) {
+  QTemporaryDir dir;
+  const std::string empty = dir.filePath("empty.hsx").toStdString();
+  const std::string pdf = dir.filePath("manual.hsx").toStdString();
+  std::ofstream(empty, std::ios::binary) << "";
+  std::ofstream(pdf, std::ios::binary) << kNotHsx[2].second;
+  const std::string message = "No HSX records found: this does not look like an HSX file.";
+
+  const auto one = testing::run_runner({"HSX File Analyzer", "filepath=" + pdf});
+  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_EQ(one.out, "");
+  EXPECT_NE(one.err.find(message + "\n"), std::string::npos) << one.err;
+
+  // Among several files: its row carries the message in `error`, the others
+  // are read, and the exit code is that of a refused file.
+  const std::string good = fixture("real_header.hsx");
+  const auto csv = testing::run_runner({"--summary", "csv", "HSX File Analyzer", good, empty});
+  EXPECT_EQ(csv.exit_code, 1);
+  const auto rows = testing::lines_of(csv.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].rfind(good + ",2146,60,8,03/02/2024,", 0), 0u) << rows[1];
+  const auto columns = static_cast<std::size_t>(std::count(rows[0].begin(), rows[0].end(), ',')) + 1;
+  EXPECT_EQ(rows[2], empty + std::string(columns - 1, ',') + message + "\r");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 16), ",warnings,error\r");
+
+  const auto json = testing::run_runner({"--summary", "json", "HSX File Analyzer", empty});
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_NE(json.out.find("\"error\":\"" + message + "\"}]"), std::string::npos) << json.out;
+}
+
+TEST_F(HsxTool, SummaryTimesAreTheRealSpan) {
+  // data_start, data_end and duration_s in seconds, to the hundredth; the
+  // warnings counted. Across midnight and below 0 the span is the real one.
+  struct Case {
+    const char* file;
+    std::optional<double> start, end, duration;
+    std::int64_t warnings;
+  };
+  const std::vector<Case> cases = {
+      {"real_header.hsx", 51725.01, 51727.9, 2.89, 0},
+      {"midnight_wrap.hsx", 86395.0, 86409.0, 14.0, 1},
+      {"negative_times.hsx", -60.0, 60.0, 120.0, 1},
+      {"raw_dialect.hsx", 43200.25, 43214.25, 14.0, 0},
+      {"decimal_comma.hsx", std::nullopt, std::nullopt, std::nullopt, 1},
+  };
+  std::vector<std::string> paths;
+  for (const auto& c : cases) paths.push_back(fixture(c.file));
+  f.set({{"filepath", join_paths(paths)}}).press();
+  EXPECT_TRUE(f.dialogs().empty());
+  const auto& outcomes = f.tool->outcomes();
+  ASSERT_EQ(outcomes.size(), cases.size());
+  auto real = [](const SummaryValue& v) -> std::optional<double> {
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    return std::get<double>(v);
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    EXPECT_EQ(real(cell(outcomes[i], "data_start")), cases[i].start);
+    EXPECT_EQ(real(cell(outcomes[i], "data_end")), cases[i].end);
+    EXPECT_EQ(real(cell(outcomes[i], "duration_s")), cases[i].duration);
+    EXPECT_EQ(std::get<std::int64_t>(cell(outcomes[i], "warnings")), cases[i].warnings);
+  }
+  // As the table and the CSV write it.
+  const std::string csv = summary_text(outcomes, f.tool->summary_columns(outcomes), SummaryFormat::Csv);
+  EXPECT_NE(csv.find(",51725.01,51727.9,2.89,4,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",86395.0,86409.0,14.0,0,"), std::string::npos) << csv;
+}
 
 TEST_F(HsxTool, OpenInTextEditor) {
   f.tool->_open_in_editor();

@@ -296,8 +296,11 @@ std::vector<Case> cases() {
   };
   const auto not_regular = [](const std::string& path) { return exits(1, "Not a regular file:\n" + path + "\n"); };
   const std::string too_long = "Line 1 is longer than 16 MiB: this does not look like a text point file.\n";
+  // A file without one HSX record is refused, not reported as an empty survey.
+  const std::string not_hsx = "No HSX records found: this does not look like an HSX file.\n";
   for (const Tool* tool : all) {
-    add("EmptyFile", tool, empty_file, [tool](const std::string&) {
+    add("EmptyFile", tool, empty_file, [tool, not_hsx](const std::string&) {
+      if (tool == &kHsx) return exits(1, not_hsx);
       if (tool == &kSbg) return exits(1, "Invalid JSON file:\n");
       if (tool == &kXyz) return exits(0, "File is empty or no data rows found after skipping headers.\n");
       return exits(0);
@@ -305,22 +308,26 @@ std::vector<Case> cases() {
     add("Directory", tool, directory, not_regular);
     add("Fifo", tool, fifo, not_regular);
     add("CharacterDevice", tool, device, not_regular);
-    add("LongDigitLine", tool, long_digit_line, [tool, too_long](const std::string&) {
+    add("LongDigitLine", tool, long_digit_line, [tool, too_long, not_hsx](const std::string&) {
+      if (tool == &kHsx) return exits(1, not_hsx);
       if (tool == &kXyz) return exits(1, too_long);
       if (tool == &kSbg) return exits(1, " is 200 MB: INS configuration documents are at most 64 MB.\n");
       if (tool == &kBinary) return exits(0, "  0000  37 37 37 37 37 37 37 37 37 37 37 37 37 37 37 37  7777777777777777\n");
       return exits(0);
     });
-    add("NulBytes", tool, nul_bytes, [tool, too_long](const std::string&) {
+    add("NulBytes", tool, nul_bytes, [tool, too_long, not_hsx](const std::string&) {
+      if (tool == &kHsx) return exits(1, not_hsx);
       if (tool == &kXyz) return exits(1, too_long);
       if (tool == &kSbg) return exits(1, "Invalid JSON file:\n");
       if (tool == &kBinary) return exits(0, "  0000  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\n");
       return exits(0);
     });
-    add("InvalidUtf8", tool, invalid_utf8, [tool](const std::string&) {
+    add("InvalidUtf8", tool, invalid_utf8, [tool, not_hsx](const std::string&) {
+      if (tool == &kHsx) return exits(1, not_hsx);
       return tool == &kSbg ? exits(1, "Invalid JSON file:\n") : exits(0);
     });
-    add("DeepJson", tool, deep_json, [tool](const std::string&) {
+    add("DeepJson", tool, deep_json, [tool, not_hsx](const std::string&) {
+      if (tool == &kHsx) return exits(1, not_hsx);
       return tool == &kSbg ? exits(1, "levels of nested arrays and objects") : exits(0);
     });
     add("LongJsonString", tool, long_json_string, [tool, too_long](const std::string&) {

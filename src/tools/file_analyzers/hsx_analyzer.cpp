@@ -355,6 +355,9 @@ void HSXAnalyzerTool::build_ui() {
 
 FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
   hsx::Summary summary = hsx::parse_hsx(path, &job);
+  // A file read whole without one line of the format is no survey with
+  // nothing in it: a report of dashes would pass for one.
+  if (summary.read_whole && !summary.hsx_records) throw ValueError(kNotHsxMessage);
   FileOutcome o;
   o.report = HSXAnalyzerTool::_format(summary);
   const auto whole = [](std::uint64_t v) { return SummaryValue(static_cast<std::int64_t>(v)); };

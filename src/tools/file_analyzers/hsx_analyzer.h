@@ -63,13 +63,19 @@ struct HsxAnalysis {
   std::shared_ptr<const TrackPicture> track;  // null shows the notice
 };
 
+// The refusal of a file read whole that holds no line of the format (an
+// empty file, random bytes, another kind of file renamed .hsx).
+inline constexpr const char* kNotHsxMessage = "No HSX records found: this does not look like an HSX file.";
+
 // Reads the file and builds the report and both pictures. Widget-free: runs
-// on a worker thread. Throws what parse_hsx throws (and Cancelled on a stop).
+// on a worker thread. Throws what parse_hsx throws, ValueError with
+// kNotHsxMessage (and Cancelled on a stop).
 HsxAnalysis analyze_hsx(const std::string& path, JobControl* job = nullptr);
 
 // The outcome of one file for the window, the runner, summaries and
 // documents: the report, a summary row, and the analysis (without its
-// report) as the pictures' data.
+// report) as the pictures' data. Throws ValueError with kNotHsxMessage for
+// a file without HSX records, which the caller records as the file's error.
 FileOutcome hsx_outcome(const std::string& path, JobControl& job);
 
 class HSXAnalyzerTool : public FileAnalyzerTool {

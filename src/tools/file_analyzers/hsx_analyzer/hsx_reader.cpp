@@ -260,8 +260,15 @@ struct LeftOut {
 
 // Data records that carry a time, and those the track reads. HSX times are
 // seconds past midnight of the TND date, so a file logged just after
-// midnight starts near 0; they may run past 86400 into a second day.
+// midnight starts near 0; they may run past 86400 into a second day, and a
+// logger whose clock is set to a local zone writes them below 0.
+constexpr double kEarliestTime = -86400.0;
 constexpr double kLatestTime = 172800.0;
+// Writers that take the time of day from a clock start again at 0 after
+// midnight: a drop this large between two records is such a wrap, never
+// records out of order.
+constexpr double kWrapDrop = 43200.0;
+constexpr double kDay = 86400.0;
 
 enum class Kind { Untimed, Timed, Top, Pos, Fix, Snr };
 
@@ -275,7 +282,8 @@ bool is_record_tag(std::string_view tag) {
   if (tag.size() != 3) return false;
   switch (code3(tag.data())) {
     case code3("FTP"): case code3("HSX"): case code3("TND"): case code3("INF"): case code3("DEV"):
-    case code3("DV2"): case code3("OF2"): case code3("HSP"): case code3("SVC"): case code3("EOH"):
+    case code3("DV2"): case code3("OF2"): case code3("OFF"): case code3("HSP"): case code3("SVC"):
+    case code3("EOH"):
       return true;
     default:
       return false;
@@ -291,23 +299,84 @@ Kind kind_of(std::string_view tag) {
     case code3("FIX"): return Kind::Fix;
     case code3("SNR"): return Kind::Snr;
     case code3("TOP"): return Kind::Top;
-    // RMB and RSS records are "TAG device time ...", as every other timed record.
+    // RMB and RSS records are "TAG device time ...", as every other timed
+    // record; EC1 is the depth of a single-beam log.
     case code3("GYR"): case code3("HCP"): case code3("GPS"): case code3("TID"): case code3("DFT"):
-    case code3("CAB"): case code3("SVM"): case code3("RMB"): case code3("RSS"):
+    case code3("CAB"): case code3("SVM"): case code3("RMB"): case code3("RSS"): case code3("EC1"):
       return Kind::Timed;
     default: return Kind::Untimed;
   }
 }
 
-std::optional<double> accepted_time(std::string_view token) {
+// The other tags writers of the format use, header and data: with the
+// record and timed tags, a line that begins with one is an HSX record.
+bool is_other_format_tag(std::string_view tag) {
+  if (tag == "INI") return true;
+  if (tag.size() != 3) return false;
+  switch (code3(tag.data())) {
+    case code3("HVF"): case code3("PSA"): case code3("PAN"): case code3("VER"): case code3("PRI"):
+    case code3("MBI"): case code3("SSI"): case code3("ELL"): case code3("PRO"): case code3("DTM"):
+    case code3("GEO"): case code3("HVU"): case code3("USR"): case code3("LIN"): case code3("PTS"):
+    case code3("LBP"): case code3("LNN"): case code3("EOL"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_format_tag(std::string_view tag) {
+  return is_record_tag(tag) || kind_of(tag) != Kind::Untimed || is_other_format_tag(tag);
+}
+
+// The token that holds a record's time.
+std::size_t time_token(Kind kind) { return kind == Kind::Top ? 1 : 2; }
+
+// A time as loggers on European locales write it ("43200,000"): digits, one
+// decimal comma, digits.
+bool decimal_comma_time(std::string_view t) {
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == t.size()) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)) || c == ','; }) &&
+         t.find(',', comma + 1) == std::string_view::npos;
+}
+
+std::optional<double> time_in_window(std::string_view token) {
   const auto t = real_field(token);
-  if (!t || !(*t >= 0.0 && *t <= kLatestTime)) return std::nullopt;
+  if (!t || !(*t >= kEarliestTime && *t <= kLatestTime)) return std::nullopt;
   return t;
+}
+
+// A TND date as written (03/02/2024): three groups of digits between slashes.
+// Only such a TND after the data begins starts another file's header.
+bool looks_like_date(std::string_view t) {
+  int groups = 0;
+  std::size_t digits = 0;
+  for (const char c : t) {
+    if (is_ascii_digit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else if (c == '/' && digits > 0) {
+      ++groups;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return groups == 2 && digits > 0;
 }
 
 class Reader {
  public:
-  Reader(Summary& s, std::size_t max_line) : s_(s), too_long_(size_text(max_line)) {}
+  Reader(Summary& s, std::size_t max_line, std::uint64_t data_from)
+      : s_(s), too_long_(size_text(max_line)), data_from_(data_from == 0 ? UINT64_MAX : data_from) {}
+
+  // The first timed record of a header that no EOH line ended (another
+  // file's FTP or dated TND, or the end of the file, came first), if any:
+  // the data the pass left unread begins there.
+  std::uint64_t unread_data_line() const {
+    if (unended_header_data_ != 0) return unended_header_data_;
+    return s_.in_header ? header_timed_line_ : 0;
+  }
 
   void line(std::string_view raw) {
     ++s_.lines;
@@ -334,6 +403,7 @@ class Reader {
       }
       const std::string_view tag(upper, tag_token.size());
       if (is_ascii(tag) && !is_record_tag(tag) && tag != "INI") {
+        if (!s_.hsx_records) s_.hsx_records = is_format_tag(tag);
         data_record(tag, stripped);
         return;
       }
@@ -352,19 +422,55 @@ class Reader {
   }
 
   void finish(bool read_whole_file) {
+    s_.read_whole = read_whole_file;
     if (read_whole_file && block_ && !block_->empty()) s_.geodesy = *block_;
     if (have_time_) {
       s_.data_start = first_time_;
       s_.data_end = last_time_;
     }
     s_.track = track_.finish();
+    warn_shape();
     warn_left_out();
   }
 
  private:
+  static std::string n(std::uint64_t v) { return commas(static_cast<std::int64_t>(v)); }
+
+  // The shapes of a file read in a way of their own: those of its
+  // structure, then those of its times.
+  void warn_shape() {
+    auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
+    auto dated = [](const std::optional<std::string>& date) { return date ? " (" + *date + ")" : std::string(); };
+    if (no_eoh_line_ > 0) warn("No EOH line: data read from line " + n(no_eoh_line_));
+    if (extra_headers_ > 0) {
+      warn("A second file header starts at line " + n(second_header_line_) + dated(second_header_date_) +
+           ": joined files?");
+    }
+    if (extra_headers_ > 1) {
+      warn(n(extra_headers_ - 1) + (extra_headers_ == 2 ? " more file header follows" : " more file headers follow") +
+           ", the last at line " + n(last_header_line_) + dated(last_header_date_));
+    }
+    if (wraps_ == 1) {
+      warn("Times wrap past midnight at line " + n(wrap_line_) + " (" + counted(shifted_, "record", "records") + ")");
+    } else if (wraps_ > 1) {
+      warn("Times wrap past midnight " + n(wraps_) + " times, first at line " + n(wrap_line_) + " (" +
+           counted(shifted_, "record", "records") + ")");
+    }
+    if (negative_ > 0) {
+      warn(negative_ == 1 ? "1 record has a negative time, first at line " + n(negative_line_)
+                          : n(negative_) + " records have negative times, first at line " + n(negative_line_));
+    }
+    if (comma_ > 0) {
+      warn(comma_ == 1 ? "1 record has a decimal-comma time, first at line " + n(comma_line_)
+                       : n(comma_) + " records have decimal-comma times, first at line " + n(comma_line_));
+    }
+  }
+
+  static std::string counted(std::uint64_t v, const char* one, const char* many) {
+    return n(v) + " " + (v == 1 ? one : many);
+  }
+
   void warn_left_out() {
-    auto n = [](std::uint64_t v) { return commas(static_cast<std::int64_t>(v)); };
-    auto counted = [&n](std::uint64_t v, const char* one, const char* many) { return n(v) + " " + (v == 1 ? one : many); };
     auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
     if (s_.unreadable_lines > kMaxNamedLines) {
       warn(counted(s_.unreadable_lines - kMaxNamedLines, "more line", "more lines") + " longer than " + too_long_ +
@@ -432,15 +538,24 @@ class Reader {
     const Tokens t(line);
     const bool long_tag = t[0].size() > kMaxTagLength;
     const std::string tag = long_tag ? std::string() : upper_tag(t[0]);
+    if (!s_.hsx_records) s_.hsx_records = is_format_tag(tag) || line == "[Geodesy]";
 
     if (tag == "INI") {
       ini_record(t);
       return;
     }
+    // A timed record in a header that no EOH line ends: the writer left
+    // the EOH out (the first pass finds where, the second reads it so).
+    const bool timed_in_header = s_.in_header && !long_tag && timed_record(tag, t);
+    if (timed_in_header && header_timed_line_ == 0) header_timed_line_ = s_.lines;
+    if (s_.in_header && header_timed_line_ != 0 && unended_header_data_ == 0 && starts_file(tag, t)) {
+      unended_header_data_ = header_timed_line_;
+    }
+    const bool data_without_eoh = timed_in_header && s_.lines >= data_from_;
     if (block_) {
       // A record the reader knows (EOH included) ends the block and then
       // takes its own rule, as a line beginning with "[" ends it.
-      if (is_record_tag(tag)) {
+      if (is_record_tag(tag) || data_without_eoh) {
         publish_block();
       } else if (line[0] == '[' && line != "[Geodesy]") {
         publish_block();
@@ -455,11 +570,41 @@ class Reader {
       return;
     }
     if (is_record_tag(tag)) {
+      // Another file's header in the data (copy /b a.hsx+b.hsx): its records
+      // are header records up to its EOH.
+      if (!s_.in_header && starts_file(tag, t)) header_block();
       header_record(tag, t);
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
+    } else if (data_without_eoh) {
+      s_.in_header = false;
+      if (no_eoh_line_ == 0) no_eoh_line_ = s_.lines;
+      data_record(tag, line);
     }
+  }
+
+  // A record that begins a file's header: FTP, or a TND with its date.
+  static bool starts_file(const std::string& tag, const Tokens& t) {
+    return tag == "FTP" || (tag == "TND" && t.size() >= 3 && looks_like_date(t[2]));
+  }
+
+  // A record of a timed tag whose time is a number (or one written with a
+  // decimal comma).
+  static bool timed_record(const std::string& tag, const Tokens& t) {
+    const Kind kind = kind_of(tag);
+    if (kind == Kind::Untimed) return false;
+    const std::size_t at = time_token(kind);
+    return t.size() > at && (time_in_window(t[at]) || decimal_comma_time(t[at]));
+  }
+
+  void header_block() {
+    s_.in_header = true;
+    header_timed_line_ = 0;
+    ++extra_headers_;
+    if (extra_headers_ == 1) second_header_line_ = s_.lines;
+    last_header_line_ = s_.lines;
+    last_header_date_.reset();
   }
 
   void ini_record(const Tokens& t) {
@@ -507,14 +652,23 @@ class Reader {
 
   void header_record(const std::string& tag, const Tokens& t) {
     const std::size_t n = t.size();
+    // The report is of the first file: a later file's header only fills in
+    // what the first did not give.
+    const bool later = extra_headers_ > 0;
     if (tag == "FTP") {
-      s_.ftp_version = kept_joined(t.from(1));
+      if (!later || !s_.ftp_version) s_.ftp_version = kept_joined(t.from(1));
     } else if (tag == "HSX") {
-      if (n >= 2) s_.hsx_version = kept(t[1]);
+      if (n >= 2 && (!later || !s_.hsx_version)) s_.hsx_version = kept(t[1]);
     } else if (tag == "TND") {
       if (n >= 3) {
-        s_.start_time = kept(t[1]);
-        s_.date = kept(t[2]);
+        if (later && !last_header_date_) {
+          last_header_date_ = kept(t[2]);
+          if (extra_headers_ == 1) second_header_date_ = last_header_date_;
+        }
+        if (!later || !s_.date) {
+          s_.start_time = kept(t[1]);
+          s_.date = kept(t[2]);
+        }
       }
     } else if (tag == "INF") {
       inf_record(t);
@@ -540,7 +694,9 @@ class Reader {
       d->towfish = *towfish == 1;
       d->enabled = *enabled == 1;
     } else if (tag == "OF2") {
-      of2_record(t);
+      offset_record(t, true);
+    } else if (tag == "OFF") {
+      offset_record(t, false);
     } else if (tag == "HSP") {
       hsp_record(t);
     } else if (tag == "SVC") {
@@ -604,17 +760,22 @@ class Reader {
     }
   }
 
-  void of2_record(const Tokens& t) {
-    if (t.size() < 9) return;
+  // OF2: device, offset number, starboard, forward, vertical, yaw, roll,
+  // pitch and latency (which must convert but is not kept). The RAW
+  // dialect's OFF is the same without the offset number: the device's
+  // position antenna, offset number 0.
+  void offset_record(const Tokens& t, bool numbered) {
+    const std::size_t first = numbered ? 3 : 2;
+    if (t.size() < first + 6) return;
     const auto number = whole_field(t[1]);
-    const auto offset_no = whole_field(t[2]);
+    const auto offset_no = numbered ? whole_field(t[2]) : std::optional<std::int64_t>(0);
     std::optional<double> v[7];
-    for (std::size_t k = 3; k <= 9 && k < t.size(); ++k) {
-      v[k - 3] = real_field(t[k]);
-      if (!v[k - 3]) return;
+    for (std::size_t k = first; k <= first + 6 && k < t.size(); ++k) {
+      v[k - first] = real_field(t[k]);
+      if (!v[k - first]) return;
     }
     if (!number || !offset_no) return;
-    Device* d = device(*number, "OF2");
+    Device* d = device(*number, numbered ? "OF2" : "OFF");
     if (d == nullptr) return;
     const std::string label = offset_label(*offset_no);
     const Offset offset{*v[0], *v[1], *v[2]};
@@ -659,7 +820,7 @@ class Reader {
     const Kind kind = kind_of(tag);
     if (kind == Kind::Snr) snr_record(line);
     if (kind == Kind::Untimed) return;
-    const std::size_t time_at = kind == Kind::Top ? 1 : 2;
+    const std::size_t time_at = time_token(kind);
     // Tokens 0 to 5 at most: the time, and what POS and FIX give the track.
     std::string_view t[6];
     const std::size_t wanted = kind == Kind::Pos ? 5 : kind == Kind::Fix ? 6 : time_at + 1;
@@ -670,16 +831,7 @@ class Reader {
       ++n;
     }
     if (n <= time_at) return;  // too few tokens
-    const auto time = accepted_time(t[time_at]);
-    if (time) {
-      if (!have_time_) {
-        first_time_ = last_time_ = *time;
-        have_time_ = true;
-      } else {
-        first_time_ = std::min(first_time_, *time);
-        last_time_ = std::max(last_time_, *time);
-      }
-    }
+    const auto time = record_time(t[time_at]);
     if (kind == Kind::Pos) {
       if (n < 5 || !time) return;
       const auto device = whole_field(t[1]);
@@ -699,6 +851,33 @@ class Reader {
       }
       track_.fix(*device, time, std::move(label), at);
     }
+  }
+
+  // The time of a record on the time line of the first date: days added
+  // after each midnight wrap. Nullopt when the token is no time.
+  std::optional<double> record_time(std::string_view token) {
+    const auto raw = time_in_window(token);
+    if (!raw) {
+      if (decimal_comma_time(token) && comma_++ == 0) comma_line_ = s_.lines;
+      return std::nullopt;
+    }
+    double time = *raw + day_offset_;
+    if (have_time_ && previous_time_ - time > kWrapDrop) {
+      day_offset_ += kDay;
+      time += kDay;
+      if (wraps_++ == 0) wrap_line_ = s_.lines;
+    }
+    if (day_offset_ != 0.0) ++shifted_;
+    if (*raw < 0.0 && negative_++ == 0) negative_line_ = s_.lines;
+    previous_time_ = time;
+    if (!have_time_) {
+      first_time_ = last_time_ = time;
+      have_time_ = true;
+    } else {
+      first_time_ = std::min(first_time_, time);
+      last_time_ = std::max(last_time_, time);
+    }
+    return time;
   }
 
   // Counts the record under its tag; false when the tag is beyond the limit.
@@ -785,6 +964,19 @@ class Reader {
   bool have_time_ = false;
   double first_time_ = 0.0;
   double last_time_ = 0.0;
+  double previous_time_ = 0.0;  // of the timed record before, days added
+  double day_offset_ = 0.0;     // days added for midnight wraps so far
+  std::uint64_t wraps_ = 0, wrap_line_ = 0;
+  std::uint64_t shifted_ = 0;   // timed records read after a wrap (days added)
+  std::uint64_t negative_ = 0, negative_line_ = 0;
+  std::uint64_t comma_ = 0, comma_line_ = 0;
+  std::uint64_t data_from_;          // timed records in a header begin the data from this line on
+  std::uint64_t header_timed_line_ = 0;  // the first timed record of the header being read
+  std::uint64_t unended_header_data_ = 0;  // that of a header another file's header ended
+  std::uint64_t no_eoh_line_ = 0;    // where data began without an EOH line
+  std::uint64_t extra_headers_ = 0;  // file headers after the first
+  std::uint64_t second_header_line_ = 0, last_header_line_ = 0;
+  std::optional<std::string> second_header_date_, last_header_date_;
   LeftOut left_;
   std::size_t offsets_ = 0;     // offset labels kept, all devices
   std::size_t snr_values_ = 0;  // distinct SNR values kept, all settings
@@ -832,6 +1024,7 @@ HoursMinutesSeconds split_hms(double secs) {
 }
 
 std::string secs_to_hms(double secs) {
+  if (secs < 0.0) return "-" + secs_to_hms(-secs);
   const HoursMinutesSeconds t = split_hms(secs);
   return fmt::format("{:02d}:{:02d}:{}", t.hours, t.minutes, t.seconds);
 }
@@ -854,36 +1047,58 @@ std::string decode_dv2_caps(std::int64_t dc) {
   return fmt::format("{}", fmt::join(labels, ", "));
 }
 
-Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_line) {
-  Summary s;
-  s.filename = base_name(filepath);
-  s.filepath = filepath;
-  s.filesize = std::filesystem::file_size(fs_path(filepath));
+namespace {
 
-  Reader reader(s, max_line);
-  LineReader lines(filepath, std::size_t{1} << 20, max_line);
+// One pass over the file into s. data_from: the line from which a timed
+// record in a header begins the data (0: never). Returns the line of the
+// first timed record of a header that never ended, whose data this pass
+// therefore left unread (0 when there is none).
+std::uint64_t read_pass(Summary& s, JobControl* job, std::size_t max_line, std::uint64_t data_from) {
+  Reader reader(s, max_line, data_from);
+  LineReader lines(s.filepath, std::size_t{1} << 20, max_line);
   lines.set_job(job);
   if (!lines.ok()) {
     s.errors.push_back("Could not open the file: " + lines.error());
     reader.finish(false);
-    return s;
+    return 0;
   }
   std::string_view line;
-  bool first = true;
   while (lines.next(line)) {
     if (lines.overlong()) {
       reader.unreadable_line();
-      first = false;
       continue;
     }
-    // Windows editors may start a file with a byte-order mark.
-    if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    first = false;
     reader.line(line);
   }
   const bool whole = lines.error().empty();
   if (!whole) s.errors.push_back("Could not read the file: " + lines.error());
   reader.finish(whole);
+  // What decoding repaired (NUL runs, Windows-1252 text) closes the warnings.
+  for (auto& warning : lines.text_warnings()) s.errors.push_back(std::move(warning));
+  return whole ? reader.unread_data_line() : 0;
+}
+
+}  // namespace
+
+Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_line) {
+  Summary s;
+  s.filename = base_name(filepath);
+  s.filepath = filepath;
+  s.filesize = std::filesystem::file_size(fs_path(filepath));
+  const Summary start = s;
+
+  // A timed record in a header is data only when no EOH line ends that
+  // header: known at the end of the file, so such a file (rare) is read a
+  // second time with its data begun at that record.
+  const std::uint64_t data_from = read_pass(s, job, max_line, 0);
+  if (data_from == 0) return s;
+  s = start;
+  std::optional<JobControl> second;
+  if (job != nullptr) {
+    second.emplace(*job);
+    second->add_total(s.filesize);
+  }
+  read_pass(s, second ? &*second : nullptr, max_line, data_from);
   return s;
 }
 

@@ -54,7 +54,7 @@ struct Device {
   std::string name;
   std::string dev_caps;
   std::string dv2_caps;
-  std::string type;  // the tag that created the record: DEV, DV2 or OF2
+  std::string type;  // the tag that created the record: DEV, DV2, OF2 or OFF
   // Offset label -> lever arm / mounting angles, in order of first appearance.
   std::vector<std::pair<std::string, Offset>> offsets;
   std::vector<std::pair<std::string, Rotation>> rotations;
@@ -112,10 +112,17 @@ struct Summary {
   std::uint64_t lines = 0;
   bool in_header = true;
   // Parse warnings: a failure to open or read the file, lines too long to
-  // read, and what the limits above left out.
+  // read, shapes of the file read in a way of their own (no EOH, joined
+  // files, times across midnight or below 0, decimal commas), and what the
+  // limits above left out.
   std::vector<std::string> errors;
-  std::optional<double> data_start;  // seconds past midnight
+  // Seconds past midnight of the first date, as the records span them: a
+  // time that drops by more than half a day from the record before has
+  // wrapped past midnight and counts a day on.
+  std::optional<double> data_start;
   std::optional<double> data_end;
+  bool hsx_records = false;  // a line with a tag of the format was read
+  bool read_whole = false;   // the file was read to its end without a failure
   std::uint64_t unreadable_lines = 0;  // lines longer than LineReader::kMaxLine, not read
   Track track;  // positions and FIX events, for the survey-track picture
 };
@@ -138,7 +145,8 @@ struct HoursMinutesSeconds {
 };
 HoursMinutesSeconds split_hms(double secs);
 
-// Seconds past midnight as hh:mm:ss.ss (hours not wrapped at 24).
+// Seconds past midnight as hh:mm:ss.ss (hours not wrapped at 24); a time
+// before midnight as "-" and the span to midnight (-60 gives -00:01:00.00).
 std::string secs_to_hms(double secs);
 
 // Capability codes as comma-separated labels ("code N" when none applies).
