@@ -49,7 +49,8 @@ class ExactSum {
   // The sum rounded to the nearest double: not-a-number when a not-a-number
   // or both infinities were added, an infinity when one was, and an infinity
   // when the finite total is beyond the double range.
-  double value() const;
+  // With a scale, the sum times 2^-scale, rounded once.
+  double value(int scale = 0) const;
 
  private:
   static constexpr int kDigits = 67;
