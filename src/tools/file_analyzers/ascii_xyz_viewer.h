@@ -56,14 +56,14 @@ struct ColumnStats {
 class ColumnAccumulator {
  public:
   void add(double value) {
-    if (!std::isfinite(value)) {
+    if (!ExactSum::finite(value)) {
       ++non_finite_;
       return;
     }
     ++count_;
     if (value < min_) min_ = value;
     if (value > max_) max_ = value;
-    sum_.add(value);
+    sum_.add_finite(value);
   }
   void add_missing() { ++missing_; }
   // Adds the numbers of the same column of a later part of the file.

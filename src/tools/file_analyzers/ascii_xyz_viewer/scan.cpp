@@ -507,6 +507,8 @@ class PartScanner {
         class_[c] = kHigh;
       } else if (b == '"') {
         class_[c] = kQuote;
+      } else if (b == '#' || b == '%') {
+        class_[c] = kMark;
       } else {
         class_[c] = kOther;
       }
@@ -531,8 +533,9 @@ class PartScanner {
   }
 
  private:
-  // kHigh and kQuote send the line to the general reading.
-  enum : std::uint8_t { kOther, kSpace, kEol, kSep, kHigh, kQuote };
+  // From kHigh on a byte sends the line to the general reading, unless
+  // a comment begins with it (kMark: "#" and "%").
+  enum : std::uint8_t { kOther, kSpace, kEol, kSep, kHigh, kQuote, kMark };
   static constexpr FieldKind kText = FieldKind::Text;
   static constexpr FieldKind kNumber = FieldKind::Number;
   static constexpr FieldKind kMissing = FieldKind::Missing;
@@ -555,18 +558,24 @@ class PartScanner {
   const char* fast_line(const char* const line) {
     const char* q = line;
     while (cls(q) == kSpace) ++q;
-    const bool comment = *q == '#' || *q == '%' || (*q == '/' && q[1] == '/');
-    if (cls(q) == kEol || comment) {
-      const char* eol = comment ? line_end(q) : q;
-      if (comment) {
-        ++out_.comments;
-        if (*q != '#') out_.other_comments = true;
+    // A line of numbers passes three cheap tests; blank lines, comments and
+    // bytes for the general reading are sorted out behind them.
+    const std::uint8_t first = cls(q);
+    if (first == kEol || *q == '/' || first >= kHigh) {
+      const bool comment = first == kMark || (*q == '/' && q[1] == '/');
+      if (!comment && first != kEol) {
+        if (first >= kHigh) return nullptr;
+      } else {
+        const char* eol = comment ? line_end(q) : q;
+        if (comment) {
+          ++out_.comments;
+          if (*q != '#') out_.other_comments = true;
+        }
+        ++out_.lines;
+        if (check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes) return refuse_at(eol);
+        return past(eol);
       }
-      ++out_.lines;
-      if (check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes) return refuse_at(eol);
-      return past(eol);
     }
-    if (cls(q) >= kHigh) return nullptr;
     std::size_t n = 0;
     while (true) {
       if (n == kMaxColumns) {
