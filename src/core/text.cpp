@@ -222,10 +222,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 // ---------------------------------------------------------------------------
 
 LineReader::LineReader(const std::string& path, std::size_t block_size, std::size_t max_line)
-    : max_line_(std::max<std::size_t>(max_line, 1)) {
-  errno = 0;
-  file_ = open_file(path, "rb");
-  if (file_ == nullptr) error_ = std::strerror(errno != 0 ? errno : ENOENT);
+    : source_(std::make_unique<TextSource>(path)), max_line_(std::max<std::size_t>(max_line, 1)) {
   // A small file gets a small buffer (it grows for longer lines as usual);
   // a size of 0 says nothing (files of /proc have content all the same).
   std::size_t size = std::max<std::size_t>(block_size, 64);
@@ -233,18 +230,35 @@ LineReader::LineReader(const std::string& path, std::size_t block_size, std::siz
   buf_.resize(size);
 }
 
-LineReader::~LineReader() {
-  if (file_ != nullptr) std::fclose(file_);
+LineReader::~LineReader() = default;
+
+std::uint64_t LineReader::bytes_read() const { return source_->bytes_read(); }
+TextEncoding LineReader::encoding() const { return source_->encoding(); }
+const TextNotes& LineReader::text_notes() const { return source_->notes(); }
+
+std::vector<std::string> LineReader::text_warnings() const {
+  std::vector<std::string> out;
+  const TextNotes& notes = source_->notes();
+  if (notes.nul_bytes > 0) out.push_back(nul_bytes_message(notes.nul_bytes, nul_line_ != 0 ? nul_line_ : lines_ + 1));
+  if (notes.windows1252_bytes > 0) out.emplace_back(kWindows1252Message);
+  return out;
+}
+
+// The line just counted ends at buf_[line_end]: it holds the first NUL when
+// that stood at or before its end.
+void LineReader::note_nul(std::size_t line_end) {
+  if (nul_line_ == 0 && source_->notes().first_nul_at <= base_ + line_end) nul_line_ = lines_;
 }
 
 bool LineReader::refill() {
-  if (eof_ || file_ == nullptr) return false;
-  job_step(job_, bytes_read_);
+  if (eof_ || !source_->ok()) return false;
+  job_step(job_, source_->bytes_read());
   if (begin_ > 0) {
     const std::size_t shift = begin_;
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     end_ -= shift;
     begin_ = 0;
+    base_ += shift;
     // A found position before the kept data was consumed; forget it.
     auto move = [shift](std::size_t& pos, bool& known) {
       if (pos >= shift) {
@@ -257,15 +271,15 @@ bool LineReader::refill() {
     move(next_lf_, lf_known_);
     move(next_cr_, cr_known_);
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // one line longer than the block
-  const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+  // One line longer than the block, or too little room for a character.
+  if (buf_.size() - end_ < 16) buf_.resize(std::max<std::size_t>(buf_.size() * 2, 64));
+  const std::size_t got = source_->read(buf_.data() + end_, buf_.size() - end_);
   if (got == 0) {
-    if (std::ferror(file_)) error_ = std::strerror(errno != 0 ? errno : EIO);
+    if (!source_->ok()) error_ = source_->error();
     eof_ = true;
     return false;
   }
   end_ += got;
-  bytes_read_ += got;
   return true;
 }
 
@@ -303,11 +317,12 @@ bool LineReader::skip_overlong(std::string_view& line) {
   line = std::string_view();
   overlong_ = true;
   ++lines_;
+  note_nul(begin_);
   return true;
 }
 
 bool LineReader::next(std::string_view& line) {
-  if (file_ == nullptr || !error_.empty()) return false;
+  if (!source_->ok() || !error_.empty()) return false;
   overlong_ = false;
   // Finds the next occurrence of c at or after begin_, scanning each byte
   // once: 'known' means pos holds it, otherwise pos is where scanning resumes.
@@ -354,6 +369,7 @@ bool LineReader::next(std::string_view& line) {
         begin_ = stop + 1;
       }
       ++lines_;
+      note_nul(stop);
       return true;
     }
     if (eof_) {
@@ -362,6 +378,7 @@ bool LineReader::next(std::string_view& line) {
         line = std::string_view(buf_.data() + begin_, end_ - begin_);
         begin_ = end_;
         ++lines_;
+        note_nul(end_);
         return true;
       }
       return false;

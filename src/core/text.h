@@ -13,6 +13,7 @@
 
 #include "core/export.h"
 #include "core/job.h"
+#include "core/text_source.h"
 
 namespace corvalen {
 
@@ -55,8 +56,9 @@ CORVALEN_API void append_utf8(std::string& out, char32_t cp);
 #endif
 
 // Reads a file line by line in large blocks, memory flat whatever the file
-// size. Lines come back as raw bytes without their line end; decode them with
-// sanitize_utf8 where the text matters. A line longer than max_line bytes is
+// size. The characters come through a TextSource (text_source.h): lines are
+// valid UTF-8 whatever the file's encoding, without their line end, and
+// without NULs. A line longer than max_line bytes is
 // not held: its bytes are skipped to its line end and it comes back empty,
 // with overlong() true, so that no input can make the reader take more than
 // about twice max_line of memory.
@@ -71,9 +73,9 @@ class CORVALEN_API LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  bool ok() const { return file_ != nullptr && error_.empty(); }
+  bool ok() const { return source_->ok() && error_.empty(); }
   // The open or read failure, in the system's words ("No such file or directory").
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return error_.empty() ? source_->error() : error_; }
 
   // Between blocks the reader calls job_step(job, bytes read so far): a stop
   // request ends the reading with Cancelled, and the job's progress follows.
@@ -89,16 +91,30 @@ class CORVALEN_API LineReader {
   // Lines returned so far.
   std::uint64_t line_count() const { return lines_; }
   // Bytes read from the file so far (ahead of the lines returned by up to a block).
-  std::uint64_t bytes_read() const { return bytes_read_; }
+  std::uint64_t bytes_read() const;
+
+  // What decoding found so far (see text_source.h).
+  TextEncoding encoding() const;
+  const TextNotes& text_notes() const;
+  // The 1-based line where the first dropped NUL stood; 0 when none was seen.
+  // Known once that line was returned (or at the end of the file).
+  std::uint64_t first_nul_line() const { return nul_line_; }
+  // The notes in the readers' words, in this order: "20 NUL bytes skipped
+  // from line 5", "Text decoded as Windows-1252". Empty for plain UTF-8.
+  std::vector<std::string> text_warnings() const;
 
  private:
   bool refill();
   bool skip_overlong(std::string_view& line);
 
-  std::FILE* file_ = nullptr;
+  void note_nul(std::size_t line_end);
+
+  std::unique_ptr<TextSource> source_;
   std::string error_;
   std::vector<char> buf_;
   std::size_t max_line_;
+  std::uint64_t base_ = 0;     // output offset of buf_[0]
+  std::uint64_t nul_line_ = 0;
   JobControl* job_ = nullptr;
   std::size_t begin_ = 0;  // start of unread data in buf_
   std::size_t end_ = 0;    // end of valid data in buf_
@@ -110,7 +126,6 @@ class CORVALEN_API LineReader {
   bool pending_cr_ = false;  // the previous line ended in CR at the block end
   bool overlong_ = false;
   std::uint64_t lines_ = 0;
-  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace corvalen

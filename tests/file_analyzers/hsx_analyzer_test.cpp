@@ -259,10 +259,10 @@ TEST(HsxReader, TokenisingAndLineEnds) {
   EXPECT_EQ(s.data_start, 20000.5);
   EXPECT_EQ(s.data_end, 20001.5);
 
-  // Undecodable bytes are replaced where text is kept.
+  // Bytes outside UTF-8 are read as Windows-1252 where text is kept.
   const Summary bad = parse_text("TND 10:00\xFF 01/02/2024\nDEV 1 1 Caf\xC3\xA9 \xE2\x80\n");
-  EXPECT_EQ(bad.start_time, "10:00\xEF\xBF\xBD");
-  EXPECT_EQ(bad.devices.at(1).name, "Caf\xC3\xA9 \xEF\xBF\xBD");
+  EXPECT_EQ(bad.start_time, "10:00\u00ff");
+  EXPECT_EQ(bad.devices.at(1).name, "Caf\u00e9 \u00e2\u20ac");
 }
 
 TEST(HsxReader, CrOnlyLineEnds) {

@@ -249,11 +249,37 @@ TEST_F(SbgTool, ADocumentTheReportCannotWalkShowsItsKeyPath) {
   EXPECT_EQ(f.report(), "previous");
 }
 
-TEST_F(SbgTool, UndecodableBytesBecomeReplacementCharacters) {
-  analyze(write("latin1.json", "{\"device\": {\"productCode\": \"Caf\xE9\"}}"));
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_FALSE(f.dialogs()[0].error);
-  EXPECT_NE(f.report().find("Caf\uFFFD"), std::string::npos);
+TEST_F(SbgTool, TextOfEveryEncodingIsReadAndItsRepairsNoted) {
+  auto utf16le = [](std::u16string_view text) {
+    std::string out = "\xFF\xFE";
+    for (const char16_t u : text) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    }
+    return out;
+  };
+  const std::string json = R"({"device": {"productCode": "Caf)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases{
+      {"latin1.json", json + "\xE9\"}}", {"Text decoded as Windows-1252"}},
+      {"powershell.json", utf16le(u"{\"device\": {\"productCode\": \"Caf\u00e9\"}}\r\n"), {}},
+      {"power_loss.json", json + "\xC3\xA9\"},\n" + std::string(20, '\0') + "\"x\": 1}", {"20 NUL bytes skipped from line 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    analyze(write(c.name, c.bytes));
+    ASSERT_FALSE(f.dialogs().empty());
+    EXPECT_FALSE(f.dialogs().back().error);
+    const std::string r = f.report();
+    EXPECT_NE(r.find("    Product Code:                    Caf\u00e9\n"), std::string::npos) << r;
+    std::string rows = "    File:                            " + std::string(c.name) + "\n";
+    for (const auto& note : c.notes) rows += "    Note:                            " + note + "\n";
+    EXPECT_NE(r.find(rows + "\n"), std::string::npos) << r;
+  }
 }
 
 TEST_F(SbgTool, OnlyCentreOfGravity) {
@@ -335,10 +361,11 @@ TEST_F(SbgTool, FilesLargerThan64MBAreRefusedUnread) {
   EXPECT_EQ(f.dialogs().size(), cases.size());
   EXPECT_EQ(f.report(), "previous");
 
-  // 64 MB itself is read: the zero bytes after "{}" are what is wrong with it.
+  // 64 MB itself is read: the zero bytes after "{}" are skipped and counted.
   analyze(sized("limit.json", std::uintmax_t{64} << 20));
-  EXPECT_EQ(f.dialogs().back().message,
-            "Invalid JSON file:\nExpecting the end of the file after the JSON value: line 1 column 3 (char 2)");
+  EXPECT_FALSE(f.dialogs().back().error);
+  EXPECT_NE(f.report().find("    Note:                            67108862 NUL bytes skipped from line 1\n"),
+            std::string::npos);
 }
 
 TEST_F(SbgTool, OpenInTextEditor) {

@@ -95,11 +95,12 @@ void SBGJsonAnalyzerTool::build_ui() {
 FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::string>& paths) {
   check_paths(paths, "Please select a JSON file first.");
   return [](const std::string& path, JobControl& job) {
-    const JsonValue data = read_document(path);
+    std::vector<std::string> notes;
+    const JsonValue data = read_document(path, &notes);
     job.check();
     job.set_done(job.total());
     FileOutcome o;
-    o.report = format_report(data, base_name(path));
+    o.report = format_report(data, base_name(path), notes);
     auto drawn = std::make_shared<Drawn>();
     // A lever arm the view cannot take is refused after the report is shown.
     try {

@@ -46,8 +46,9 @@ constexpr std::uintmax_t MAX_DOCUMENT_SIZE = std::uintmax_t{64} << 20;
 // The decoded document of a file. A file larger than MAX_DOCUMENT_SIZE is
 // refused before it is read, and a syntax error raises "Invalid JSON file:"
 // with the fault, both as a ValueError; a file that cannot be read raises a
-// runtime error.
-JsonValue read_document(const std::string& path);
+// runtime error. notes, when given, receives what decoding the text found
+// ("20 NUL bytes skipped from line 5", "Text decoded as Windows-1252").
+JsonValue read_document(const std::string& path, std::vector<std::string>* notes = nullptr);
 
 // ---- Value text ----
 
@@ -73,8 +74,10 @@ bool is_nonzero(const JsonValue& v);
 // "File:" row. Every value no section shows is listed last, under OTHER
 // SETTINGS, by its key path. A member the report must read into that is not
 // an object, and a few other malformed members, raise a ValueError naming
-// the key path.
-std::string format_report(const JsonValue& data, const std::string& filename);
+// the key path. Each of notes (what decoding the file's text found) is a
+// "Note:" row under "File:".
+std::string format_report(const JsonValue& data, const std::string& filename,
+                          const std::vector<std::string>& notes = {});
 
 // ---- Lever-arm points ----
 

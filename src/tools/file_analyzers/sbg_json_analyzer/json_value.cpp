@@ -25,6 +25,9 @@ JsonValue JsonValue::integer(std::int64_t i) { return {Kind::Integer, i}; }
 JsonValue JsonValue::big_integer(std::string digits) { return {Kind::Integer, std::move(digits)}; }
 JsonValue JsonValue::real(double d) { return {Kind::Real, d}; }
 JsonValue JsonValue::text(std::string s) { return {Kind::Text, std::move(s)}; }
+JsonValue JsonValue::text_in(std::shared_ptr<const std::string> doc, std::string_view s) {
+  return {Kind::Text, SharedText{std::move(doc), s}};
+}
 JsonValue JsonValue::array() { return array(Array{}); }
 JsonValue JsonValue::array(Array items) { return {Kind::Array, std::move(items)}; }
 JsonValue JsonValue::object() { return object(Object{}); }
@@ -164,11 +167,16 @@ JsonValue number_value(std::string_view t) {
 
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
  public:
-  Builder(const char* base, const std::map<std::size_t, std::string>& kept) : base_(base), kept_(kept) {}
+  Builder(const std::shared_ptr<std::string>& doc, const std::map<std::size_t, std::string>& kept)
+      : doc_(doc), base_(doc->data()), kept_(kept) {}
 
   bool Null() { return put(JsonValue()); }
   bool Bool(bool b) { return put(JsonValue::boolean(b)); }
-  bool String(const char* s, rapidjson::SizeType n, bool) { return put(JsonValue::text(std::string(s, n))); }
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    // A long text stays in the document's buffer rather than being held twice.
+    if (n >= kSharedFrom) return put(JsonValue::text_in(doc_, std::string_view(s, n)));
+    return put(JsonValue::text(std::string(s, n)));
+  }
 
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
     // In-situ parsing hands out the number where it stands in the text.
@@ -207,6 +215,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kSharedFrom = 4096;
 
   struct Frame {
     JsonValue value;
@@ -262,6 +271,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     return true;
   }
 
+  std::shared_ptr<const std::string> doc_;
   const char* base_;
   const std::map<std::size_t, std::string>& kept_;
   std::vector<Frame> stack_;
@@ -323,11 +333,12 @@ struct Attempt {
   bool bad_literal = false;
 };
 
-Attempt read_in_place(std::string& text, const std::map<std::size_t, std::string>& kept) {
+Attempt read_in_place(const std::shared_ptr<std::string>& doc, const std::map<std::size_t, std::string>& kept) {
+  std::string& text = *doc;
   // The reader stops at a NUL character as at the end of the text; the
   // string's own terminator ends it.
   rapidjson::InsituStringStream stream(text.data());
-  Builder builder(text.data(), kept);
+  Builder builder(doc, kept);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   Attempt attempt;
@@ -433,25 +444,27 @@ JsonValue parse_json(std::string_view text) {
 }
 
 JsonValue parse_json_in_place(std::string& text, const std::function<std::string()>& original) {
+  // The decoded document may keep its long texts in this buffer.
+  auto doc = std::make_shared<std::string>(std::move(text));
+  std::string().swap(text);
   // JSON readers may ignore a byte-order mark, and Windows editors write one.
-  drop_byte_order_mark(text);
-  mend_lone_surrogates(text);
+  drop_byte_order_mark(*doc);
+  mend_lone_surrogates(*doc);
   std::map<std::size_t, std::string> kept;
   bool patched = false;
   for (;;) {
-    Attempt attempt = read_in_place(text, kept);
+    Attempt attempt = read_in_place(doc, kept);
     if (attempt.root) return std::move(*attempt.root);
 
     // The reading overwrote the texts it decoded: the fault is located in
     // the text as it came, read again once the overwritten one is let go.
-    // Assigning an empty string would keep the buffer; swapping frees it.
-    std::string().swap(text);
+    doc.reset();
     std::string source = original();
     drop_byte_order_mark(source);
     if (attempt.code == rapidjson::kParseErrorNumberTooBig && !patched) {
-      text = std::move(source);
-      mend_lone_surrogates(text);
-      patch_numbers(text, attempt.offset, kept);
+      doc = std::make_shared<std::string>(std::move(source));
+      mend_lone_surrogates(*doc);
+      patch_numbers(*doc, attempt.offset, kept);
       patched = true;
       continue;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ class JsonValue {
   static JsonValue big_integer(std::string digits);
   static JsonValue real(double d);
   static JsonValue text(std::string s);
+  // A text that stays where it stands in a decoded document's buffer (held
+  // by doc): a long text is not copied.
+  static JsonValue text_in(std::shared_ptr<const std::string> doc, std::string_view s);
   // Overloads rather than default arguments: Member is still incomplete here.
   static JsonValue array();
   static JsonValue array(Array items);
@@ -50,7 +54,10 @@ class JsonValue {
   std::int64_t as_int() const { return std::get<std::int64_t>(data_); }
   const std::string& big_digits() const { return std::get<std::string>(data_); }
   double as_real() const { return std::get<double>(data_); }
-  const std::string& as_text() const { return std::get<std::string>(data_); }
+  std::string_view as_text() const {
+    if (const auto* shared = std::get_if<SharedText>(&data_)) return shared->view;
+    return std::get<std::string>(data_);
+  }
   const Array& items() const { return std::get<Array>(data_); }
   Array& items() { return std::get<Array>(data_); }
   const Object& members() const { return std::get<Object>(data_); }
@@ -66,8 +73,12 @@ class JsonValue {
   const char* kind_name() const;
 
  private:
+  struct SharedText {
+    std::shared_ptr<const std::string> doc;
+    std::string_view view;
+  };
   // Texts and the digits of big integers share the string alternative.
-  using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object>;
+  using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object, SharedText>;
   JsonValue(Kind kind, Data data);
 
   Kind kind_ = Kind::Null;

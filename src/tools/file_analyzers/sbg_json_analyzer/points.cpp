@@ -87,7 +87,7 @@ std::vector<double> coordinates(const JsonValue& arm, const std::string& path) {
       d = v.as_bool() ? 1.0 : 0.0;
     } else if (v.is_text()) {
       d = parse_number(v.as_text());
-      if (!d) throw ValueError(where + " is not a number (found text '" + v.as_text() + "')");
+      if (!d) throw ValueError(where + " is not a number (found text '" + std::string(v.as_text()) + "')");
     } else {
       throw ValueError(where + " is not a number (found " + v.kind_name() + ")");
     }

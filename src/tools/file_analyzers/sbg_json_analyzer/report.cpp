@@ -404,11 +404,12 @@ class Report {
 
   // ---- The sections ----
 
-  void title(const std::string& filename) {
+  void title(const std::string& filename, const std::vector<std::string>& notes) {
     rule();
     hdr("SBG SYSTEMS INS \u2014 CONFIGURATION REPORT");
     rule();
     row("File:", filename);
+    for (const auto& note : notes) row("Note:", note);
     blank();
   }
 
@@ -469,7 +470,7 @@ class Report {
         }
       } else if (r->is_text()) {
         // A text counts as the list of its characters.
-        const std::string& t = r->as_text();
+        const std::string_view t = r->as_text();
         const std::size_t cut = cut_point(t);
         const std::string_view shown = std::string_view(t).substr(0, cut);
         for (std::size_t pos = 0; pos < shown.size();) {
@@ -906,12 +907,12 @@ bool is_nonzero(const JsonValue& v) {
   return std::any_of(v.items().begin(), v.items().end(), [](const JsonValue& x) { return !is_number_zero(x); });
 }
 
-std::string format_report(const JsonValue& data, const std::string& filename) {
+std::string format_report(const JsonValue& data, const std::string& filename, const std::vector<std::string>& notes) {
   if (!data.is_object()) {
     throw ValueError(std::string("The document is not an object (found ") + data.kind_name() + ")");
   }
   Report r;
-  r.title(filename);
+  r.title(filename, notes);
   r.device(data);
   const JsonValue& s = object_member(data, "settings", "");
   r.imu_settings(s);
