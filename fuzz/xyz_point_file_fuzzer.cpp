@@ -17,6 +17,8 @@
 
 #include "ascii_xyz_viewer.h"
 #include "ascii_xyz_viewer/fields.h"
+#include "core/text.h"
+#include "core/text_source.h"
 #include "fuzz_support.h"
 
 using namespace corvalen;
@@ -45,16 +47,23 @@ bool same(const std::optional<xyz::ColumnStats>& a, const std::optional<xyz::Col
   return !a || (same(a->min, b->min) && same(a->max, b->max) && same(a->mean, b->mean));
 }
 
-// The file's lines by a plain split (LF, CR LF, CR), the mark dropped.
+// The file's characters, decoded whole (the decoding has a harness of its own).
+std::string decoded_text(const std::string& path) {
+  TextSource source(path);
+  std::string text;
+  char block[4096];
+  while (const std::size_t n = source.read(block, sizeof block)) text.append(block, n);
+  return text;
+}
+
+// The lines of the file's characters by a plain split (LF, CR LF, CR).
 std::vector<std::string_view> file_lines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = start;
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    std::string_view line = bytes.substr(start, end - start);
-    if (lines.empty() && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    lines.push_back(line);
+    lines.push_back(bytes.substr(start, end - start));
     start = end;
     if (start < bytes.size()) start += bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n' ? 2 : 1;
   }
@@ -123,11 +132,23 @@ Start expected_start(const std::vector<std::string_view>& lines, xyz::Separator 
   return start;
 }
 
-void check_against_whole_file(const std::string& path, std::string_view bytes, const xyz::ScanOptions& options,
+void check_against_whole_file(const std::string& path, const xyz::ScanOptions& options,
                               const xyz::PointFileSummary& summary) {
   const xyz::Separator sep = options.auto_detect ? summary.sep : options.sep;
   const bool decimal_comma = sep == ';';
-  const std::vector<std::string_view> file = file_lines(bytes);
+  const std::string text = decoded_text(path);
+  const std::vector<std::string_view> file = file_lines(text);
+  {
+    // What the decoding dropped or replaced, where the line reader saw it.
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.next(line)) {}
+    const TextNotes& notes = reader.text_notes();
+    const std::uint64_t nul_line = reader.first_nul_line() != 0 ? reader.first_nul_line() : reader.line_count() + 1;
+    fuzz::require(summary.nul_bytes == notes.nul_bytes && (notes.nul_bytes == 0 || summary.first_nul_line == nul_line),
+                  "NULs reported otherwise");
+    fuzz::require(summary.windows1252 == (notes.windows1252_bytes > 0), "Windows-1252 reported otherwise");
+  }
   const Start start = expected_start(file, sep, options);
   fuzz::require(summary.lines_before_data == start.lines_before_data, "the data lines start elsewhere");
   fuzz::require(summary.detected_headers == start.detected, "other header lines detected");
@@ -226,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require_utf8(*error, "a refusal is not valid UTF-8");
       continue;
     }
-    check_against_whole_file(path, in.rest(), options, summary);
+    check_against_whole_file(path, options, summary);
     if (summary.row_count == 0) continue;
     const std::string report = xyz::format_report("fuzz.xyz", choice.text, options, summary);
     fuzz::require_utf8(report, "the report is not valid UTF-8");

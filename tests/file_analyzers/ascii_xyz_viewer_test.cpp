@@ -228,8 +228,9 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
        {"  Col 0  min=      7.0000  max=      7.0000  mean=      7.0000",
         "  Col 1  min=      8.0000  max=      8.0000  mean=      8.0000",
         "  Col 2  min=      9.0000  max=      9.0000  mean=      9.0000"}},
-      // The byte-order mark is skipped, an undecodable byte is U+FFFD, and
-      // non-ASCII blanks (no-break space, ideographic space) split.
+      // The byte-order mark is skipped, a byte outside UTF-8 is read as
+      // Windows-1252, and non-ASCII blanks (no-break space, ideographic
+      // space) split.
       {"invalid_utf8.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 4", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=     10.0000  mean=      5.5000",
         "  Col 1  min=      2.0000  max=     11.0000  mean=      6.5000",
@@ -321,7 +322,7 @@ TEST(AsciiXYZReport, PreviewShowsFieldTextsRightAlignedByCharacters) {
             (std::vector<std::string>{
                 "  \u2500\u2500 First 2 rows " + repeat("\u2500", 25),
                 "  " + field_col("1") + "  " + field_col("2") + "  " + field_col("3"),
-                "  " + field_col("4") + "  " + field_col("5") + "  " + std::string(13, ' ') + "\uFFFD",
+                "  " + field_col("4") + "  " + field_col("5") + "  " + std::string(13, ' ') + "\u00FF",
             }));
 }
 

@@ -22,6 +22,7 @@
 #include "core/job.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/text_source.h"
 #include "support/test_support.h"
 
 
@@ -344,12 +345,17 @@ struct ReferenceRow {
   xyz::Row fields;
 };
 
-// The lines of a file read whole: the mark dropped, lines split at LF, CR LF and CR.
-std::vector<std::string> reference_lines(std::string bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-    if (bytes.empty()) return {""};  // the mark stood on line 1
-  }
+// A file's characters, decoded whole (the decoding has tests of its own).
+std::string decoded_text(const std::string& path) {
+  TextSource source(path);
+  std::string text;
+  char block[4096];
+  while (const std::size_t n = source.read(block, sizeof block)) text.append(block, n);
+  return text;
+}
+
+// The lines of a file's characters read whole, split at LF, CR LF and CR.
+std::vector<std::string> reference_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string current;
   bool pending = false;
@@ -395,6 +401,10 @@ bool reference_blank(const std::string& field) { return trim_except(field, '\0')
 // leading lines holding text and no number, when a line follows, are header
 // lines (Auto-detect) or lines reported as not numeric.
 struct ReferenceStart {
+  // What the decoding found, by the line reader.
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t first_nul_line = 0;
+  bool windows1252 = false;
   std::uint64_t lines_before_data = 0;
   std::uint64_t detected = 0;
   std::optional<std::uint64_t> count;
@@ -487,6 +497,9 @@ xyz::PointFileSummary reference_summary(const std::vector<std::string>& lines, c
   }
   for (std::size_t i = 0; i < rows.size() && i < o.preview; ++i) s.preview.push_back(plain[i]);
   s.lines_before_data = start.lines_before_data;
+  s.nul_bytes = start.nul_bytes;
+  s.first_nul_line = start.first_nul_line;
+  s.windows1252 = start.windows1252;
   s.detected_headers = start.detected;
   s.point_count = start.count;
   s.not_numeric_first = start.not_numeric_first;
@@ -506,7 +519,7 @@ std::string random_point_file(std::mt19937_64& rng) {
   static const std::vector<std::string> tokens{
       "1.5", "-0", "1e5", "-250.75", "1_000", "nan", "-inf", "inf", ".5", "5.", "abc", "", "x1", "\xff", "caf\xc3\xa9",
       "1e400", "4.9e-324", "-101", "150", "-99.5", "+7", "0x1", "#", "1,5", "-120,25", "2\xc2\xa0" "3",
-      "\xe3\x80\x80", "\xef\xbb\xbf" "1", "12345678901234567890", "-0.0", "1e-5"};
+      "\xe3\x80\x80", "\xef\xbb\xbf" "1", "12345678901234567890", "-0.0", "1e-5", std::string("7\0\0", 3)};
   static const std::vector<std::string> seps{" ", "  ", "\t", ",", ", ", ",,", ";", "; ", "\t\t", "\x0b", "\xc2\xa0"};
   static const std::vector<std::string> ends{"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
   static const std::vector<std::string> comments{"  # comment 1 2 3", "% scale 0.01 0.01", "// note 5"};
@@ -602,8 +615,16 @@ TEST(AsciiXYZStreaming, SameFiguresAsTheWholeFileReadingAndInParallel) {
     ASSERT_FALSE(xyz::scan_point_file(file.path, o, serial).has_value());
     const Separator sep = serial.sep;
     if (!o.auto_detect) EXPECT_EQ(sep, o.sep);
-    const auto lines = reference_lines(bytes);
-    const ReferenceStart start = reference_start(lines, sep, o);
+    const auto lines = reference_lines(decoded_text(file.path));
+    ReferenceStart start = reference_start(lines, sep, o);
+    {
+      LineReader reader(file.path);
+      std::string_view line;
+      while (reader.next(line)) {}
+      start.nul_bytes = reader.text_notes().nul_bytes;
+      if (start.nul_bytes > 0) start.first_nul_line = reader.first_nul_line() != 0 ? reader.first_nul_line() : reader.line_count() + 1;
+      start.windows1252 = reader.text_notes().windows1252_bytes > 0;
+    }
     const auto expected_rows = reference_rows(lines, sep, start.lines_before_data);
     const auto [rows, error] = AsciiXYZTool::_read_file(file.path, sep, start.lines_before_data);
     ASSERT_FALSE(error.has_value());

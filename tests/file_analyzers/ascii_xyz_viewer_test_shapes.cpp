@@ -373,5 +373,62 @@ TEST(AsciiXYZShapes, OnATieTheEarlierDelimiterInTheListWins) {
   expect_cases(cases);
 }
 
+// ---------------------------------------------------------------- encodings
+
+TEST(AsciiXYZShapes, TextIsDecodedWhateverItsEncodingAndTheRepairsAreNoted) {
+  const std::vector<ShapeCase> cases{
+      // A spreadsheet's "Unicode Text": UTF-16 LE with a mark, tabs, CR LF.
+      {{{"filepath", xyz_file("unicode_text_utf16le.txt")}},
+       {"  Rows      : 3", "  Columns   : 3", "  Delimiter : Auto-detect (Tab)", "  Header rows skipped: 1 (detected)"},
+       {kEnd, "  Col 1 (Northing)  min=6120000.0000  max=6120001.0000  mean=6120000.5000",
+        "  Col 2 (Depth)     min=    -14.0000  max=    -12.5000  mean=    -13.2500"}},
+      {{{"filepath", xyz_file("utf16be.xyz")}},
+       {"  Rows      : 2", "  Columns   : 3", "  Delimiter : Auto-detect (Whitespace)", "  Header rows skipped: 0"},
+       {"  Col 0  min= 512000.0000  max= 512001.5000  mean= 512000.7500",
+        "  Col 1  min=6120000.0000  max=6120000.5000  mean=6120000.2500",
+        "  Col 2  min=    -13.2500  max=    -12.5000  mean=    -12.8750"}},
+      // A Latin-1 header: its accents come through and the report says how.
+      {{{"filepath", xyz_file("latin1_header.csv")}},
+       {"  Rows      : 2", "  Columns   : 3", "  Delimiter : Auto-detect (Semicolon)",
+        "  Header rows skipped: 1 (detected)", "  Text decoded as Windows-1252"},
+       {"  Col 0 (Abscisse)        min= 512000.5000  max= 512001.5000  mean= 512001.0000",
+        "  Col 1 (Ordonn\u00e9e)        min=6120000.2500  max=6120000.7500  mean=6120000.5000",
+        "  Col 2 (Profondeur (m))  min=    -13.5000  max=    -12.5000  mean=    -13.0000"}},
+      // A run of NULs (power lost while writing): dropped, counted, placed.
+      {{{"filepath", xyz_file("nul_run.xyz")}},
+       {"  Rows      : 6", "  Columns   : 3", "  Delimiter : Auto-detect (Whitespace)", "  Header rows skipped: 0",
+        "  20 NUL bytes skipped from line 5"},
+       {"  Col 0  min= 512000.0000  max= 512005.0000  mean= 512002.5000",
+        "  Col 1  min=6120000.0000  max=6120005.0000  mean=6120002.5000",
+        "  Col 2  min=    -17.5000  max=    -12.5000  mean=    -15.0000"}},
+  };
+  expect_cases(cases);
+  const auto latin1 = report_lines({{"filepath", xyz_file("latin1_header.csv")}, {"preview_n", "1"}});
+  EXPECT_EQ(preview(latin1), (std::vector<std::string>{row({"Abscisse", "Ordonn\u00e9e", "Profondeur (m)"}),
+                                                      row({"512000,50", "6120000,25", "-12,5"})}));
+
+  // Read in parts, the first NUL's line is the file's; a UTF-16 file is one part.
+  for (const char* name : {"nul_run.xyz", "unicode_text_utf16le.txt"}) {
+    SCOPED_TRACE(name);
+    xyz::ScanOptions o;
+    o.auto_detect = true;
+    o.flag_depth = true;
+    o.threshold = 13.0;
+    xyz::PointFileSummary serial;
+    ASSERT_FALSE(xyz::scan_point_file(xyz_file(name), o, serial).has_value());
+    for (const unsigned threads : {2u, 3u}) {
+      xyz::ScanOptions p = o;
+      p.threads = threads;
+      p.min_part_bytes = 1;
+      xyz::PointFileSummary parallel;
+      ASSERT_FALSE(xyz::scan_point_file(xyz_file(name), p, parallel).has_value());
+      EXPECT_EQ(xyz::format_report("f", "Auto-detect", o, parallel), xyz::format_report("f", "Auto-detect", o, serial));
+    }
+  }
+  // Nothing left but NULs: the one-line report says where they were.
+  EXPECT_EQ(testing::accepted_report<AsciiXYZTool>({{"filepath", xyz_file("only_nuls.xyz")}}),
+            "File is empty or no data rows found after skipping headers.\n  12 NUL bytes skipped from line 1");
+}
+
 }  // namespace
 }  // namespace corvalen

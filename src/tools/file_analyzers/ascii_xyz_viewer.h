@@ -182,6 +182,11 @@ struct PointFileSummary {
   // with "%" or "//" (a reader that knew only "#" took those for rows).
   std::uint64_t comment_lines = 0;
   bool other_comments = false;
+  // What decoding the text found: NULs dropped (and the line of the first),
+  // and bytes read as Windows-1252.
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t first_nul_line = 0;
+  bool windows1252 = false;
   // With options.picture, when columns 0, 1 and depth_col have numbers.
   std::shared_ptr<const DepthMap> map;
 };

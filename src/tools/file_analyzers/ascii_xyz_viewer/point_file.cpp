@@ -448,7 +448,6 @@ std::pair<xyz::Rows, std::optional<std::string>> AsciiXYZTool::_read_file(const 
   std::string_view line;
   while (reader.next(line)) {
     if (reader.overlong()) return {{}, xyz::line_too_long(reader.line_count())};
-    if (reader.line_count() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (reader.line_count() <= skip) continue;
     if (!xyz::split_data_line(line, sep, decoded, fields)) continue;
     if (fields.size() > xyz::kMaxColumns) return {{}, xyz::line_too_wide(reader.line_count())};

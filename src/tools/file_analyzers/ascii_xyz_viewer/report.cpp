@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/text_source.h"
 #include "core/value_error.h"
 
 namespace corvalen::xyz {
@@ -54,6 +55,8 @@ std::string per_column(const std::vector<std::uint64_t>& counts) {
 // of numbers. A file of plain rows (with "#" comments) gets none, so its
 // report stays as it always was.
 void add_notices(const PointFileSummary& summary, std::vector<std::string>& lines) {
+  if (summary.nul_bytes > 0) lines.push_back("  " + nul_bytes_message(summary.nul_bytes, summary.first_nul_line));
+  if (summary.windows1252) lines.push_back(std::string("  ") + kWindows1252Message);
   if (const auto count = summary.point_count) {
     std::string line = "  Point count on line 1 (Leica PTS): " + commas(static_cast<std::int64_t>(*count));
     if (*count != summary.row_count) {
@@ -163,7 +166,11 @@ PointFileAnalysis analyze_point_file(const std::string& path, const std::string&
   PointFileAnalysis a;
   if (auto error = scan_point_file(path, options, a.summary, job)) throw ValueError(*error);
   if (a.summary.row_count == 0) {
-    a.report = "File is empty or no data rows found after skipping headers.";
+    // What the decoding dropped may be why nothing is left.
+    std::vector<std::string> lines{"File is empty or no data rows found after skipping headers."};
+    if (a.summary.nul_bytes > 0) lines.push_back("  " + nul_bytes_message(a.summary.nul_bytes, a.summary.first_nul_line));
+    if (a.summary.windows1252) lines.push_back(std::string("  ") + kWindows1252Message);
+    a.report = join_lines(lines);
     return a;
   }
   a.report = format_report(base_name(path), delimiter, options, a.summary);

@@ -28,6 +28,7 @@
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/text_source.h"
 
 namespace corvalen::xyz {
 namespace {
@@ -44,12 +45,11 @@ bool seek_file(std::FILE* f, std::uint64_t offset) {
 #endif
 }
 
-std::string system_message(int error) { return std::strerror(error != 0 ? error : EIO); }
-
-// Reads a byte range of a file as runs of whole lines: each run ends just
-// after a line end (LF, CR LF or CR), and a last line without one gets an
-// LF. A line longer than kMaxLineBytes stops the reading (overlong()), so
-// the buffer never exceeds that plus one block.
+// Reads the characters of a byte range of a file (through TextSource: valid
+// UTF-8 whatever the file's encoding, NULs dropped) as runs of whole lines:
+// each run ends just after a line end (LF, CR LF or CR), and a last line
+// without one gets an LF. A line longer than kMaxLineBytes stops the
+// reading (overlong()), so the buffer never exceeds that plus one block.
 class RangeReader {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -57,32 +57,31 @@ class RangeReader {
   // number near the run's end stay inside the buffer.
   static constexpr std::size_t kSlack = 16;
 
-  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : pos_(begin), end_(end) {
-    errno = 0;
-    file_ = open_file(path, "rb");
-    if (file_ == nullptr) {
-      error_ = system_message(errno != 0 ? errno : ENOENT);
+  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : source_(path, begin, end) {
+    if (!source_.ok()) {
+      error_ = source_.error();
       return;
     }
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // the reads are large: no second buffer
-    errno = 0;
-    if (begin > 0 && !seek_file(file_, begin)) error_ = system_message(errno);
-    // The range ends at the file's end as it is now, so that a small file
-    // gets a small buffer: filling a whole block costs more than reading it.
-    // A size of 0 says nothing (files of /proc have content all the same).
-    if (const auto size = file_size(path); size && *size > 0 && *size < end_) end_ = std::max(begin, *size);
-    buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end_ - begin)) + kSlack);
-  }
-  ~RangeReader() {
-    if (file_ != nullptr) std::fclose(file_);
+    // A small range gets a small buffer: filling a whole block costs more
+    // than reading it. Its characters take at most three times its bytes
+    // (a Windows-1252 byte becomes up to three). A size of 0 says nothing
+    // (files of /proc have content all the same).
+    if (const auto size = file_size(path); size && *size > 0) {
+      const std::uint64_t last = std::min(end, *size);
+      block_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, 3 * (last > begin ? last - begin : 0) + 8));
+    }
+    buf_.resize(block_ + kSlack);
   }
   RangeReader(const RangeReader&) = delete;
   RangeReader& operator=(const RangeReader&) = delete;
 
   const std::string& error() const { return error_; }
   bool overlong() const { return overlong_; }
-  // Bytes of the range handed out so far.
+  // Characters handed out so far.
   std::uint64_t consumed() const { return consumed_; }
+  // File bytes read so far: the unit of progress.
+  std::uint64_t bytes_read() const { return source_.bytes_read(); }
+  const TextNotes& notes() const { return source_.notes(); }
 
   // The next run of whole lines; false at the end of the range, on a read
   // failure (error()) or at a line too long (overlong()).
@@ -95,24 +94,16 @@ class RangeReader {
     }
     while (true) {
       if (!eof_) {
-        const std::uint64_t want = std::min<std::uint64_t>(kBlock, end_ - pos_);
-        if (want == 0) {
-          eof_ = true;
-        } else {
-          if (buf_.size() < held_ + want + kSlack) buf_.resize(held_ + want + kSlack);
-          errno = 0;
-          const std::size_t got = std::fread(buf_.data() + held_, 1, want, file_);
-          if (got < want) {
-            if (std::ferror(file_)) {
-              error_ = system_message(errno);
-              return false;
-            }
-            eof_ = true;
+        if (buf_.size() < held_ + block_ + kSlack) buf_.resize(held_ + block_ + kSlack);
+        const std::size_t got = source_.read(buf_.data() + held_, block_);
+        if (got == 0) {
+          if (!source_.error().empty()) {
+            error_ = source_.error();
+            return false;
           }
-          pos_ += got;
-          held_ += got;
-          if (pos_ >= end_) eof_ = true;
+          eof_ = true;
         }
+        held_ += got;
       }
       if (held_ == 0) return false;
       if (eof_) {
@@ -145,13 +136,12 @@ class RangeReader {
     return true;
   }
 
-  std::FILE* file_ = nullptr;
+  TextSource source_;
   std::string error_;
+  std::size_t block_ = kBlock;
   std::vector<char> buf_;
   std::size_t held_ = 0;   // bytes in buf_
   std::size_t taken_ = 0;  // bytes of buf_ handed out
-  std::uint64_t pos_;
-  std::uint64_t end_;
   std::uint64_t consumed_ = 0;
   bool eof_ = false;
   bool overlong_ = false;
@@ -317,7 +307,8 @@ bool is_count_line(std::string_view line) {
 }
 
 struct Prelude {
-  std::uint64_t data_offset = 0;   // where the lines after the headers begin
+  std::uint64_t data_offset = 0;   // where the lines after the headers begin, in characters
+  std::uint64_t nul_bytes_seen = 0;  // NULs dropped before the prelude's reading stopped
   std::uint64_t header_lines = 0;  // lines before that
   std::string last_header;         // the last header line, raw
   std::uint64_t detected_headers = 0;
@@ -351,15 +342,9 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
   std::uint64_t count_end = 0;
   std::uint64_t offset = 0;  // of the run
   std::string_view run;
-  bool first = true;
   while (!all_sampled() && reader.next(run)) {
     const char* p = run.data();
     const char* const end = p + run.size();
-    if (first && run.starts_with("\xEF\xBB\xBF")) {
-      p += 3;
-      out.data_offset = 3;
-    }
-    first = false;
     while (p < end && !all_sampled()) {
       const char* eol = line_end(p);
       const std::string_view line(p, static_cast<std::size_t>(eol - p));
@@ -417,10 +402,11 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
       }
     }
     offset += run.size();
-    job_step(job, out.data_offset);  // the parts report the rest
+    if (job != nullptr) job->check();  // the parts report the progress, from the file's start
   }
   if (reader.overlong()) return line_too_long(lines + 1);
   if (!reader.error().empty()) return reader.error();
+  out.nul_bytes_seen = reader.notes().nul_bytes;
 
   // The fitting delimiter that reads the most numbers on a line (at least
   // two), the earlier in the list on a tie: "500000,12;6200000,50;12,5"
@@ -474,6 +460,9 @@ struct PartResult {
   std::vector<FlaggedRow> flagged;  // line numbers counted from the part's start
   std::uint64_t comments = 0;
   bool other_comments = false;  // a comment begins with "%" or "//"
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t nul_line = 0;  // where the first NUL stood, counted from the part's start; 0: none
+  bool windows1252 = false;
   Rows preview;
   bool preview_full = false;  // a row did not fit the budget; none after it was kept
   std::size_t preview_bytes = 0;
@@ -794,8 +783,26 @@ struct Part {
   std::uint64_t end = kToEnd;
 };
 
-void scan_part(const std::string& path, const Part& part, const ScanOptions& options, const Prelude& prelude,
-               PartResult& out, JobControl* job, std::size_t index, std::atomic<std::size_t>& first_refused) {
+// The 0-based line of a run of whole lines where a character dropped
+// before offset k stood: the first line whose end is not before k.
+std::uint64_t line_within(std::string_view run, std::size_t k) {
+  const char* p = run.data();
+  const char* const end = p + run.size();
+  std::uint64_t n = 0;
+  while (true) {
+    const char* eol = line_end(p);
+    if (static_cast<std::size_t>(eol - run.data()) >= k) return n;
+    p = next_line(eol, end);
+    if (p >= end) return n + 1;
+    ++n;
+  }
+}
+
+// Reads one part; the first part starts at the file's start and passes over
+// the `skip` lines before the data lines (counting them).
+void scan_part(const std::string& path, const Part& part, std::uint64_t skip, const ScanOptions& options,
+               const Prelude& prelude, PartResult& out, JobControl* job, std::size_t index,
+               std::atomic<std::size_t>& first_refused) {
   RangeReader reader(path, part.begin, part.end);
   if (!reader.error().empty()) {
     out.error = reader.error();
@@ -805,8 +812,20 @@ void scan_part(const std::string& path, const Part& part, const ScanOptions& opt
   PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
   std::string_view run;
   while (reader.next(run)) {
+    const std::uint64_t run_start = reader.consumed() - run.size();
+    const std::uint64_t lines_before = out.lines;
+    const std::uint64_t first_nul = reader.notes().first_nul_at;
+    if (out.nul_line == 0 && first_nul != TextNotes::kNone && first_nul < run_start + run.size()) {
+      out.nul_line = lines_before + line_within(run, static_cast<std::size_t>(first_nul - run_start)) + 1;
+    }
+    while (skip > 0 && !run.empty()) {
+      const char* next = next_line(line_end(run.data()), run.data() + run.size());
+      run.remove_prefix(static_cast<std::size_t>(next - run.data()));
+      ++out.lines;
+      --skip;
+    }
     if (!scanner.scan(run)) break;
-    job_step(job, reader.consumed());
+    job_step(job, reader.bytes_read());
     // A refusal in an earlier part makes the rest of this one moot.
     if (first_refused.load(std::memory_order_relaxed) < index) return;
   }
@@ -815,23 +834,33 @@ void scan_part(const std::string& path, const Part& part, const ScanOptions& opt
     out.problem_line = out.lines + 1;
   }
   if (out.problem == Problem::None) out.error = reader.error();
+  out.nul_bytes = reader.notes().nul_bytes;
+  // NULs after the last line end stand on the line after it.
+  if (out.nul_bytes > 0 && out.nul_line == 0) out.nul_line = out.lines + 1;
+  out.windows1252 = reader.notes().windows1252_bytes > 0;
   if (out.problem != Problem::None || !out.error.empty()) {
     std::size_t seen = first_refused.load();
     while (index < seen && !first_refused.compare_exchange_weak(seen, index)) {}
   }
 }
 
-std::vector<Part> split_parts(const std::string& path, const ScanOptions& options, std::uint64_t data_offset) {
-  std::vector<Part> parts{{data_offset, kToEnd}};
+// The first part starts at the file's start; the others at line starts
+// from `data_bound` on (a file offset at or after the data lines' start).
+// A UTF-16 file is read as one part: its bytes cannot be cut at a line end
+// found byte-wise.
+std::vector<Part> split_parts(const std::string& path, const ScanOptions& options, std::uint64_t data_bound) {
+  std::vector<Part> parts{{0, kToEnd}};
   unsigned threads = options.threads;
   if (threads == 0) threads = std::min(ScanOptions::kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
   const std::optional<std::uint64_t> size = file_size(path);
-  if (threads < 2 || !size || *size <= data_offset) return parts;
-  const std::uint64_t data = *size - data_offset;
+  if (threads < 2 || !size || *size <= data_bound) return parts;
+  const TextEncoding encoding = detect_text_encoding(path);
+  if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) return parts;
+  const std::uint64_t data = *size - data_bound;
   const std::uint64_t count = std::min<std::uint64_t>(threads, data / std::max<std::uint64_t>(options.min_part_bytes, 1));
   for (std::uint64_t k = 1; k < count; ++k) {
-    const auto start = line_start_after(path, data_offset + data / count * k);
-    if (!start || *start <= parts.back().begin || *start >= *size) continue;
+    const auto start = line_start_after(path, data_bound + data / count * k);
+    if (!start || *start <= std::max(parts.back().begin, data_bound) || *start >= *size) continue;
     parts.back().end = *start;
     parts.push_back({*start, kToEnd});
   }
@@ -911,7 +940,9 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   summary.not_numeric_first = prelude.not_numeric_first;
   summary.not_numeric_last = prelude.not_numeric_last;
 
-  const std::vector<Part> parts = split_parts(path, options, prelude.data_offset);
+  // The data lines start at most this far into the file: NULs dropped before
+  // them and a byte-order mark make the characters fewer than the bytes.
+  const std::vector<Part> parts = split_parts(path, options, prelude.data_offset + prelude.nul_bytes_seen + 3);
   std::vector<PartResult> results(parts.size());
   std::vector<std::unique_ptr<JobControl>> jobs;
   for (std::size_t k = 0; k < parts.size(); ++k) jobs.push_back(job ? std::make_unique<JobControl>(*job) : nullptr);
@@ -919,7 +950,8 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   std::atomic<std::size_t> first_refused{parts.size()};
   auto work = [&](std::size_t k) {
     try {
-      scan_part(path, parts[k], options, prelude, results[k], jobs[k].get(), k, first_refused);
+      scan_part(path, parts[k], k == 0 ? prelude.header_lines : 0, options, prelude, results[k], jobs[k].get(), k,
+                first_refused);
     } catch (...) {
       failures[k] = std::current_exception();
     }
@@ -940,7 +972,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   }
 
   // Merge in file order.
-  std::uint64_t line_offset = prelude.header_lines;
+  std::uint64_t line_offset = 0;  // the first part counts the lines before the data lines
   summary.comment_lines = prelude.comments;
   summary.other_comments = prelude.other_comments;
   std::vector<ColumnAccumulator> columns;
@@ -979,6 +1011,9 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
     if (part.preview_full) preview_cut = true;
     summary.comment_lines += part.comments;
     summary.other_comments = summary.other_comments || part.other_comments;
+    if (part.nul_line > 0 && summary.nul_bytes == 0) summary.first_nul_line = line_offset + part.nul_line;
+    summary.nul_bytes += part.nul_bytes;
+    summary.windows1252 = summary.windows1252 || part.windows1252;
     grid.merge(part.grid);
     histogram.merge(part.histogram);
     line_offset += part.lines;
