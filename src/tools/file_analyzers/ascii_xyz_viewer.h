@@ -95,11 +95,12 @@ using Separator = std::optional<char>;
 // The name of a separator in the report: "Comma", "Semicolon", "Tab" or "Whitespace".
 std::string separator_name(Separator sep);
 
-// Splits one raw line of the file. Returns false when the line is not a data
-// row (blank after trimming, or a comment beginning with "#"); otherwise fills
-// fields with views into the line or, when the line is not valid UTF-8, into
-// `decoded` (the line with undecodable bytes replaced by U+FFFD). Trimming
-// keeps the tab of a tab-separated line: "\t5\t6" has three fields.
+// Splits one line of the file. Returns false when the line is not a data
+// row (blank after trimming, or a comment beginning with "#", "%" or "//");
+// otherwise fills fields with views into the line or into `decoded` (the
+// line with undecodable bytes replaced by U+FFFD, and the texts of quoted
+// fields: "a ""b""" is a "b"). Trimming keeps the tab of a tab-separated
+// line: "\t5\t6" has three fields.
 bool split_data_line(std::string_view raw, Separator sep, std::string& decoded,
                      std::vector<std::string_view>& fields);
 

@@ -1,10 +1,13 @@
 // The streaming pass over a point file.
 //
-// First the start of the file is read alone: the byte-order mark, the
-// header lines (the last one may name the columns) and up to 50 data lines
-// that decide the delimiter (when asked to) and the fixed-point scale of the
-// depth map. Then the data lines are read in one pass; a large file is split
-// at line ends into parts that workers read at once, and the parts' figures
+// The characters come through a TextSource (any byte-order mark, UTF-16,
+// Windows-1252 bytes and NULs dealt with there). First the start of the file
+// is read alone: the header lines (the last one may name the columns) and
+// up to 50 data lines that decide the delimiter (when asked to), the header
+// lines Auto-detect finds, a point count on line 1 and the fixed-point
+// scale of the depth map. Then the lines are read in one pass; a large file
+// is split at line ends into parts that workers read at once (the first
+// passes over the lines before the data lines), and the parts' figures
 // merge in file order into exactly what one worker would have found: sums
 // are exact, the map and histogram bin on a lattice fixed in data space, and
 // line numbers, outliers and preview rows are shifted by the parts before.
