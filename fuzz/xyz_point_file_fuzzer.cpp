@@ -1,7 +1,9 @@
 // The ASCII XYZ Viewer's reading of a point file, with every delimiter
 // choice: the streaming pass must give the same figures as the whole-file
-// reading, and the report must be valid UTF-8. The first bytes of the input
-// choose the other options; the rest is the file.
+// reading, the start of the file (header lines found, a point count line)
+// and the counts of comments, missing and non-finite values must be those
+// of a plain model, and the report must be valid UTF-8. The first bytes of
+// the input choose the other options; the rest is the file.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,8 +12,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ascii_xyz_viewer.h"
+#include "ascii_xyz_viewer/fields.h"
+#include "core/text.h"
+#include "core/text_source.h"
 #include "fuzz_support.h"
 
 using namespace corvalen;
@@ -40,36 +47,135 @@ bool same(const std::optional<xyz::ColumnStats>& a, const std::optional<xyz::Col
   return !a || (same(a->min, b->min) && same(a->max, b->max) && same(a->mean, b->mean));
 }
 
-// The file line number of every data row, found by a plain split of the
-// bytes (LF, CR LF, CR) and the reader's own rule for data lines.
-std::vector<std::uint64_t> data_line_numbers(std::string_view bytes, xyz::Separator sep, std::uint64_t skip) {
-  std::vector<std::uint64_t> numbers;
-  std::string decoded;
-  std::vector<std::string_view> fields;
-  std::uint64_t number = 0;
+// The file's characters, decoded whole (the decoding has a harness of its own).
+std::string decoded_text(const std::string& path) {
+  TextSource source(path);
+  std::string text;
+  char block[4096];
+  while (const std::size_t n = source.read(block, sizeof block)) text.append(block, n);
+  return text;
+}
+
+// The lines of the file's characters by a plain split (LF, CR LF, CR).
+std::vector<std::string_view> file_lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = start;
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    std::string_view line = bytes.substr(start, end - start);
-    ++number;
-    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    if (number > skip && xyz::split_data_line(line, sep, decoded, fields)) numbers.push_back(number);
+    lines.push_back(bytes.substr(start, end - start));
     start = end;
     if (start < bytes.size()) start += bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n' ? 2 : 1;
   }
-  return numbers;
+  return lines;
 }
 
-void check_against_whole_file(const std::string& path, std::string_view bytes, const xyz::ScanOptions& options,
+// What the start of the file should be, by the rules read plainly from the
+// first 50 data lines after the skipped ones: line 1 holding a whole number
+// alone before lines of three numbers or more is a point count; otherwise
+// the leading lines holding text and no number, when a line follows, are
+// header lines (Auto-detect) or a notice (a chosen delimiter).
+struct Start {
+  std::uint64_t lines_before_data = 0;
+  std::uint64_t detected = 0;
+  std::optional<std::uint64_t> count;
+  std::uint64_t not_numeric_first = 0;
+  std::uint64_t not_numeric_last = 0;
+};
+
+Start expected_start(const std::vector<std::string_view>& lines, xyz::Separator sep, const xyz::ScanOptions& options) {
+  Start start;
+  start.lines_before_data = std::min<std::uint64_t>(options.skip, lines.size());
+  struct Sampled {
+    std::uint64_t number;
+    std::size_t numbers;
+    bool text;
+    bool digits_alone;
+  };
+  std::vector<Sampled> sampled;
+  std::string decoded;
+  std::vector<std::string_view> fields;
+  for (std::size_t n = options.skip; n < lines.size() && sampled.size() < 50; ++n) {
+    if (!xyz::split_data_line(lines[n], sep, decoded, fields)) continue;
+    Sampled s{n + 1, 0, false, false};
+    for (const auto f : fields) {
+      if (xyz::field_number(f, sep == ';')) {
+        ++s.numbers;
+      } else if (!xyz::is_blank(f)) {
+        s.text = true;
+      }
+    }
+    const std::string_view t = xyz::trim_keeping(lines[n], '\0');
+    s.digits_alone = !t.empty() && t.size() <= 19 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    sampled.push_back(s);
+  }
+  if (sampled.empty()) return start;
+  if (options.skip == 0 && sampled[0].number == 1 && sampled[0].digits_alone) {
+    const bool points_follow = sampled.size() > 1 && std::all_of(sampled.begin() + 1, sampled.end(),
+                                                                  [](const Sampled& s) { return s.numbers >= 3; });
+    if (points_follow) {
+      start.count = std::stoull(std::string(xyz::trim_keeping(lines[0], '\0')));
+      start.lines_before_data = 1;
+    }
+    return start;
+  }
+  std::size_t headers = 0;
+  while (headers < sampled.size() && sampled[headers].numbers == 0 && sampled[headers].text) ++headers;
+  if (headers == 0 || headers == sampled.size()) return start;
+  if (options.auto_detect) {
+    start.detected = headers;
+    start.lines_before_data = sampled[headers - 1].number;
+  } else {
+    start.not_numeric_first = sampled[0].number;
+    start.not_numeric_last = sampled[headers - 1].number;
+  }
+  return start;
+}
+
+void check_against_whole_file(const std::string& path, const xyz::ScanOptions& options,
                               const xyz::PointFileSummary& summary) {
   const xyz::Separator sep = options.auto_detect ? summary.sep : options.sep;
   const bool decimal_comma = sep == ';';
-  const auto [rows, error] = AsciiXYZTool::_read_file(path, sep, options.skip);
+  const std::string text = decoded_text(path);
+  const std::vector<std::string_view> file = file_lines(text);
+  {
+    // What the decoding dropped or replaced, where the line reader saw it.
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.next(line)) {}
+    const TextNotes& notes = reader.text_notes();
+    const std::uint64_t nul_line = reader.first_nul_line() != 0 ? reader.first_nul_line() : reader.line_count() + 1;
+    fuzz::require(summary.nul_bytes == notes.nul_bytes && (notes.nul_bytes == 0 || summary.first_nul_line == nul_line),
+                  "NULs reported otherwise");
+    fuzz::require(summary.windows1252 == (notes.windows1252_bytes > 0), "Windows-1252 reported otherwise");
+  }
+  const Start start = expected_start(file, sep, options);
+  fuzz::require(summary.lines_before_data == start.lines_before_data, "the data lines start elsewhere");
+  fuzz::require(summary.detected_headers == start.detected, "other header lines detected");
+  fuzz::require(summary.point_count == start.count, "another point count");
+  fuzz::require(summary.not_numeric_first == start.not_numeric_first && summary.not_numeric_last == start.not_numeric_last,
+                "other lines reported not numeric");
+
+  const auto [rows, error] = AsciiXYZTool::_read_file(path, sep, start.lines_before_data);
   fuzz::require(!error, "the whole-file reading failed on a readable file");
   fuzz::require(rows.size() == summary.row_count, "row counts differ");
-  const std::vector<std::uint64_t> lines = data_line_numbers(bytes, sep, options.skip);
+  // The file line number of every data row, and the comment lines after the skipped ones.
+  std::vector<std::uint64_t> lines;
+  std::uint64_t comments = 0;
+  bool other_comments = false;
+  std::string decoded;
+  std::vector<std::string_view> fields;
+  for (std::size_t n = options.skip; n < file.size(); ++n) {
+    if (xyz::split_data_line(file[n], sep, decoded, fields)) {
+      if (n >= start.lines_before_data) lines.push_back(n + 1);
+    } else if (const auto t = xyz::trim_keeping(file[n], sep == '\t' ? '\t' : '\0'); !t.empty()) {
+      ++comments;
+      other_comments = other_comments || t.front() != '#';
+    }
+  }
   fuzz::require(lines.size() == rows.size(), "a plain split finds other data rows");
+  fuzz::require(comments == summary.comment_lines && other_comments == summary.other_comments,
+                "comment lines counted otherwise");
   std::size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   fuzz::require(columns == summary.column_count, "column counts differ");
@@ -78,7 +184,22 @@ void check_against_whole_file(const std::string& path, std::string_view bytes, c
   fuzz::require(stats.size() == summary.stats.size(), "numbers of column statistics differ");
   for (std::size_t i = 0; i < stats.size(); ++i) {
     fuzz::require(same(stats[i], summary.stats[i]), "column statistics differ");
+    // Only finite numbers count.
+    fuzz::require(!stats[i] || (std::isfinite(stats[i]->min) && std::isfinite(stats[i]->max) &&
+                                std::isfinite(stats[i]->mean)),
+                  "statistics beyond the finite numbers");
   }
+  std::vector<std::uint64_t> missing(columns);
+  std::vector<std::uint64_t> non_finite(columns);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const auto v = xyz::field_number(row[i], decimal_comma);
+      if (v && !std::isfinite(*v)) ++non_finite[i];
+      if (!v && xyz::is_blank(row[i])) ++missing[i];
+    }
+  }
+  fuzz::require(missing == summary.missing, "missing values counted otherwise");
+  fuzz::require(non_finite == summary.non_finite, "non-finite values counted otherwise");
 
   const std::size_t shown = std::min<std::uint64_t>(options.preview, rows.size());
   fuzz::require(summary.preview.size() == shown, "preview sizes differ");
@@ -89,7 +210,7 @@ void check_against_whole_file(const std::string& path, std::string_view bytes, c
   std::vector<xyz::FlaggedRow> listed;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (options.depth_col >= rows[i].size()) continue;
-    const auto value = xyz::parse_field(rows[i][options.depth_col], decimal_comma);
+    const auto value = xyz::field_number(rows[i][options.depth_col], decimal_comma);
     if (!value || !(std::fabs(*value) > options.threshold)) continue;
     if (listed.size() < xyz::PointFileSummary::kListedFlags) listed.push_back({lines[i], *value});
     ++flagged;
@@ -126,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require_utf8(*error, "a refusal is not valid UTF-8");
       continue;
     }
-    check_against_whole_file(path, in.rest(), options, summary);
+    check_against_whole_file(path, options, summary);
     if (summary.row_count == 0) continue;
     const std::string report = xyz::format_report("fuzz.xyz", choice.text, options, summary);
     fuzz::require_utf8(report, "the report is not valid UTF-8");

@@ -141,6 +141,7 @@ struct ReadingCase {
   const char* delimiter_line;      // what the report says was used
   std::vector<std::string> head;   // the Rows and Columns lines
   std::vector<std::string> stats;  // the statistics lines
+  const char* header_rows = nullptr;  // what "Header rows skipped:" says, when not the count skipped
 };
 
 TEST(AsciiXYZReport, DelimiterAndLineRules) {
@@ -151,11 +152,14 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
        {"  Col 0 (x)  min=      1.0000  max=      7.0000  mean=      4.0000",
         "  Col 1 (y)  min=      5.0000  max=      8.0000  mean=      6.5000",
         "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"}},
-      // Auto-detect looks at the data lines: with the header line among them
-      // no delimiter splits every line alike, so white space it is...
-      {"plain.csv", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 1"},
-       {"  Col 0  (non-numeric)"}},
-      // ...and with the header skipped the commas are found.
+      // Auto-detect looks at the data lines: a leading line holding no
+      // number is a header line, found and skipped...
+      {"plain.csv", "Auto-detect", "0", "Auto-detect (Comma)", {"  Rows      : 2", "  Columns   : 3"},
+       {"  Col 0 (x)  min=      1.0000  max=      4.0000  mean=      2.5000",
+        "  Col 1 (y)  min=      2.0000  max=      5.0000  mean=      3.5000",
+        "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"},
+       "1 (detected)"},
+      // ...and with the header skipped the commas are found alike.
       {"plain.csv", "Auto-detect", "1", "Auto-detect (Comma)", {"  Rows      : 2", "  Columns   : 3"},
        {"  Col 0 (x)  min=      1.0000  max=      4.0000  mean=      2.5000",
         "  Col 1 (y)  min=      2.0000  max=      5.0000  mean=      3.5000",
@@ -164,11 +168,13 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
        {"  Col 0  min= 512000.5000  max= 512003.0000  mean= 512001.6667",
         "  Col 1  min=6712000.2500  max=6712001.0000  mean=6712000.6667",
         "  Col 2  min=   -101.2500  max=    -45.5000  mean=    -81.9167"}},
-      // Lines with empty fields give different counts of numbers: nothing
-      // fits, and white space splits "4, 5 ,6" into "4,", "5" and ",6".
-      {"empty_fields.csv", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 5", "  Columns   : 3"},
-       {"  Col 0  (non-numeric)", "  Col 1  min=      5.0000  max=      5.0000  mean=      5.0000",
-        "  Col 2  (non-numeric)"}},
+      // Lines with empty fields give different counts of numbers but the
+      // same count of fields: the commas fit.
+      {"empty_fields.csv", "Auto-detect", "0", "Auto-detect (Comma)", {"  Rows      : 4", "  Columns   : 3"},
+       {"  Col 0 (x)  min=      1.0000  max=      7.0000  mean=      4.0000",
+        "  Col 1 (y)  min=      5.0000  max=      8.0000  mean=      6.5000",
+        "  Col 2 (z)  min=      3.0000  max=      6.0000  mean=      4.5000"},
+       "1 (detected)"},
       // Semicolons take decimal commas, chosen or detected (the comment
       // line is not looked at).
       {"decimal_comma.csv", "Auto-detect", "0", "Auto-detect (Semicolon)", {"  Rows      : 3", "  Columns   : 3"},
@@ -222,8 +228,9 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
        {"  Col 0  min=      7.0000  max=      7.0000  mean=      7.0000",
         "  Col 1  min=      8.0000  max=      8.0000  mean=      8.0000",
         "  Col 2  min=      9.0000  max=      9.0000  mean=      9.0000"}},
-      // The byte-order mark is skipped, an undecodable byte is U+FFFD, and
-      // non-ASCII blanks (no-break space, ideographic space) split.
+      // The byte-order mark is skipped, a byte outside UTF-8 is read as
+      // Windows-1252, and non-ASCII blanks (no-break space, ideographic
+      // space) split.
       {"invalid_utf8.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 4", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=     10.0000  mean=      5.5000",
         "  Col 1  min=      2.0000  max=     11.0000  mean=      6.5000",
@@ -239,11 +246,12 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
         "  Col 1  min=      2.0000  max=      3.0000  mean=      2.5000",
         "  Col 2  (non-numeric)",
         "  Col 3  min=     -6.0000  max=     -4.0000  mean=     -5.0000"}},
-      // A leading not-a-number stays min and max; an infinity gives an
-      // infinite mean; underscores between digits are allowed.
+      // Not-a-number and infinities are left out of the statistics (and
+      // counted); finite numbers whose sum is beyond the double range still
+      // have their mean; underscores between digits are allowed.
       {"specials.xyz", "Whitespace", "0", "Whitespace", {"  Rows      : 5", "  Columns   : 2"},
-       {"  Col 0  min=         nan  max=         nan  mean=         nan",
-        "  Col 1  min=     -0.5000  max=         inf  mean=         inf"}},
+       {"  Col 0  min=     -3.0000  max=" + fixed(1e308, 4) + "  mean=" + fixed(5e307, 4),
+        "  Col 1  min=     -0.5000  max=   1000.0000  mean=    250.6250"}},
       // Rows of different lengths: the widest row sets the column count.
       {"ragged.xyz", "Auto-detect", "0", "Auto-detect (Whitespace)", {"  Rows      : 3", "  Columns   : 3"},
        {"  Col 0  min=      1.0000  max=      4.0000  mean=      2.6667",
@@ -256,7 +264,7 @@ TEST(AsciiXYZReport, DelimiterAndLineRules) {
     ASSERT_GT(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 5), c.head);
     EXPECT_EQ(lines[5], std::string("  Delimiter : ") + c.delimiter_line);
-    EXPECT_EQ(lines[6], std::string("  Header rows skipped: ") + c.skip);
+    EXPECT_EQ(lines[6], std::string("  Header rows skipped: ") + (c.header_rows ? c.header_rows : c.skip));
     auto stats = section(lines, "  \u2500\u2500 Column statistics");
     ASSERT_FALSE(stats.empty());
     stats.erase(stats.begin());
@@ -272,8 +280,9 @@ TEST(AsciiXYZReport, ColumnNamesComeFromTheLastHeaderLine) {
   };
   const std::vector<Case> cases{
       {"flagged_51.xyz", "2", {"  Col 0 (E)", "  Col 1 (N)", "  Col 2 (Z)"}},
-      // A title with a number, or a data line skipped, names nothing.
-      {"flagged_51.xyz", "1", {"  Col 0", "  Col 1", "  Col 2"}},
+      // A title skipped: the header line Auto-detect finds after it names them.
+      {"flagged_51.xyz", "1", {"  Col 0 (E)", "  Col 1 (N)", "  Col 2 (Z)"}},
+      // A data line skipped names nothing.
       {"text_column.xyz", "1", {"  Col 0", "  Col 1", "  Col 2", "  Col 3"}},
       // A commented header names the columns too.
       {"commented_header.xyz", "1", {"  Col 0 (E)", "  Col 1 (N)", "  Col 2 (Z)"}},
@@ -313,7 +322,7 @@ TEST(AsciiXYZReport, PreviewShowsFieldTextsRightAlignedByCharacters) {
             (std::vector<std::string>{
                 "  \u2500\u2500 First 2 rows " + repeat("\u2500", 25),
                 "  " + field_col("1") + "  " + field_col("2") + "  " + field_col("3"),
-                "  " + field_col("4") + "  " + field_col("5") + "  " + std::string(13, ' ') + "\uFFFD",
+                "  " + field_col("4") + "  " + field_col("5") + "  " + std::string(13, ' ') + "\u00FF",
             }));
 }
 
@@ -483,7 +492,7 @@ void expect_stats(const std::optional<ColumnStats>& s, double min, double max, d
   EXPECT_TRUE(same_double(s->mean, mean)) << s->mean << " vs " << mean;
 }
 
-TEST(AsciiXYZStats, ExactMeanAndFirstNaNRule) {
+TEST(AsciiXYZStats, ExactMeanAndNonFiniteValuesLeftOut) {
   const Rows rows{{"1e16", "nan", "1", "a"},
                   {"1", "1", "nan", "b"},
                   {"-1e16", "2", "-2", " 3 "},
@@ -492,11 +501,9 @@ TEST(AsciiXYZStats, ExactMeanAndFirstNaNRule) {
   ASSERT_EQ(stats.size(), 6u);
   // Plain summation loses the 1 beside 1e16; the exact sum keeps it.
   expect_stats(stats[0], -1e16, 1e16, 1.0 / 3.0);
-  // A not-a-number that comes first stays minimum and maximum.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  expect_stats(stats[1], nan, nan, nan);
-  // A later one is passed over by min and max but spoils the mean.
-  expect_stats(stats[2], -2.0, 1.0, nan);
+  // Not-a-number, first or later, is left out of all three.
+  expect_stats(stats[1], -5.0, 2.0, -2.0 / 3.0);
+  expect_stats(stats[2], -2.0, 1.0, -0.5);
   // Text fields are left out of their column.
   expect_stats(stats[3], 3.0, 3.0, 3.0);
   EXPECT_FALSE(stats[4].has_value());
@@ -505,11 +512,15 @@ TEST(AsciiXYZStats, ExactMeanAndFirstNaNRule) {
 }
 
 TEST(AsciiXYZStats, InfinitiesAndOverflow) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const auto stats = AsciiXYZTool::_column_stats({{"1", "inf", "1e308"}, {"inf", "-inf", "1e308"}}, 3);
-  expect_stats(stats[0], 1.0, inf, inf);
-  EXPECT_TRUE(std::isnan(stats[1]->mean));
-  expect_stats(stats[2], 1e308, 1e308, inf);
+  // Infinities, written or beyond the range, are left out; a column of
+  // nothing else has no statistics; a finite sum beyond the range still
+  // gives the mean.
+  const auto stats =
+      AsciiXYZTool::_column_stats({{"1", "inf", "1e308", "1e400"}, {"inf", "-inf", "1e308", "2"}}, 4);
+  expect_stats(stats[0], 1.0, 1.0, 1.0);
+  EXPECT_FALSE(stats[1].has_value());
+  expect_stats(stats[2], 1e308, 1e308, 1e308);
+  expect_stats(stats[3], 2.0, 2.0, 2.0);
 }
 
 // ---------------------------------------------------------------- number fast path

@@ -146,7 +146,7 @@ TEST(AsciiXYZSummary, JsonHoldsNumbersAsNumbersAndAbsentFiguresAsNull) {
 }
 
 TEST(AsciiXYZSummary, TheRowHoldsTheFiguresTheReportShows) {
-  // Not-a-number first and infinities: the summary takes the report's figures.
+  // Not-a-number and infinities left out: the summary takes the report's figures.
   ToolFixture<AsciiXYZTool> f;
   f.set({{"filepath", xyz_file("specials.xyz")}, {"flag_depth", "true"}, {"depth_col", "1"}, {"depth_thresh", "500"}})
       .press();
@@ -158,13 +158,14 @@ TEST(AsciiXYZSummary, TheRowHoldsTheFiguresTheReportShows) {
   EXPECT_EQ(columns, std::vector<std::string>(kColumns.begin(), kColumns.end() - 1));
   EXPECT_EQ(f.tool->summary_columns(f.tool->outcomes()), kColumns);
   const auto real = [&](const char* column) { return std::get<double>(cell(o, column)); };
-  EXPECT_TRUE(std::isnan(real("col_0_min")));
-  EXPECT_TRUE(std::isnan(real("col_0_mean")));
+  EXPECT_EQ(real("col_0_min"), -3.0);
+  EXPECT_EQ(real("col_0_mean"), 5e307);
   EXPECT_EQ(real("col_1_min"), -0.5);
-  EXPECT_EQ(real("col_1_max"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(real("col_1_max"), 1000.0);
   EXPECT_EQ(std::get<std::int64_t>(cell(o, "flagged")), 2);  // inf and 1_000
   EXPECT_TRUE(std::holds_alternative<std::monostate>(cell(o, "col_2_mean")));
-  EXPECT_NE(f.report().find("  Col 1  min=     -0.5000  max=         inf"), std::string::npos) << f.report();
+  EXPECT_NE(f.report().find("  Col 1  min=     -0.5000  max=   1000.0000  mean=    250.6250"), std::string::npos)
+      << f.report();
 }
 
 TEST(AsciiXYZSummary, TheRunnerHelpListsTheColumns) {

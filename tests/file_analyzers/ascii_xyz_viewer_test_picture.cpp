@@ -91,7 +91,7 @@ TEST(AsciiXYZPicture, ANoticeSaysWhichColumnIsNotNumeric) {
       {{{"filepath", xyz_file("text_column.csv")}, {"depth_col", "3"}, {"delimiter", "Comma (CSV)"}},
        "No depth map: column 0 is not numeric."},
       {{{"filepath", xyz_file("ragged.xyz")}, {"depth_col", "5"}}, "No depth map: the file has no column 5."},
-      {{{"filepath", xyz_file("plain.csv")}}, "No depth map: the file has no column 2."},
+      {{{"filepath", xyz_file("plain.csv")}, {"delimiter", "Whitespace"}}, "No depth map: the file has no column 2."},
       {{{"filepath", xyz_file("no_full_row.xyz")}}, "No depth map: no row has finite numbers in columns 0, 1 and 2."},
       {{{"filepath", xyz_file("specials.xyz")}, {"depth_col", "1"}}, ""},
   };

@@ -22,6 +22,7 @@
 #include "core/job.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/text_source.h"
 #include "support/test_support.h"
 
 
@@ -344,11 +345,17 @@ struct ReferenceRow {
   xyz::Row fields;
 };
 
-// The straightforward whole-file reading: all bytes in memory, the mark
-// dropped, lines split at LF, CR LF and CR, every rule applied with the
-// plain text helpers.
-std::vector<ReferenceRow> reference_rows(std::string bytes, Separator sep, std::uint64_t skip) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+// A file's characters, decoded whole (the decoding has tests of its own).
+std::string decoded_text(const std::string& path) {
+  TextSource source(path);
+  std::string text;
+  char block[4096];
+  while (const std::size_t n = source.read(block, sizeof block)) text.append(block, n);
+  return text;
+}
+
+// The lines of a file's characters read whole, split at LF, CR LF and CR.
+std::vector<std::string> reference_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string current;
   bool pending = false;
@@ -365,36 +372,145 @@ std::vector<ReferenceRow> reference_rows(std::string bytes, Separator sep, std::
     }
   }
   if (pending) lines.push_back(current);
+  return lines;
+}
+
+bool reference_comment(std::string_view line) {
+  return line.front() == '#' || line.front() == '%' || line.starts_with("//");
+}
+
+// A line's fields by the plain text helpers; nullopt for a blank or comment line.
+std::optional<xyz::Row> reference_fields(const std::string& raw, Separator sep) {
+  const std::string text = sanitize_utf8(raw);
+  const std::string_view line = trim_except(text, sep == '\t' ? '\t' : '\0');
+  if (line.empty() || reference_comment(line)) return std::nullopt;
+  const auto fields = sep ? split_on(line, *sep) : split_whitespace(line);
+  return xyz::Row(fields.begin(), fields.end());
+}
+
+std::optional<double> reference_number(std::string text, Separator sep) {
+  if (sep == ';') std::replace(text.begin(), text.end(), ',', '.');
+  return parse_number(text);
+}
+
+bool reference_blank(const std::string& field) { return trim_except(field, '\0').empty(); }
+
+// Where the data rows start, by the rules read plainly from the first 50
+// data lines after the skipped ones: line 1 holding a whole number alone
+// before lines of three numbers or more is a point count; otherwise the
+// leading lines holding text and no number, when a line follows, are header
+// lines (Auto-detect) or lines reported as not numeric.
+struct ReferenceStart {
+  // What the decoding found, by the line reader.
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t first_nul_line = 0;
+  bool windows1252 = false;
+  std::uint64_t lines_before_data = 0;
+  std::uint64_t detected = 0;
+  std::optional<std::uint64_t> count;
+  std::uint64_t not_numeric_first = 0;
+  std::uint64_t not_numeric_last = 0;
+};
+
+ReferenceStart reference_start(const std::vector<std::string>& lines, Separator sep, const xyz::ScanOptions& o) {
+  ReferenceStart start;
+  start.lines_before_data = std::min<std::uint64_t>(o.skip, lines.size());
+  struct Sampled {
+    std::uint64_t line;
+    std::size_t numbers = 0;
+    bool text = false;
+  };
+  std::vector<Sampled> sampled;
+  for (std::size_t n = o.skip; n < lines.size() && sampled.size() < 50; ++n) {
+    const auto fields = reference_fields(lines[n], sep);
+    if (!fields) continue;
+    Sampled s{n + 1};
+    for (const auto& f : *fields) {
+      if (reference_number(f, sep)) {
+        ++s.numbers;
+      } else if (!reference_blank(f)) {
+        s.text = true;
+      }
+    }
+    sampled.push_back(s);
+  }
+  if (sampled.empty()) return start;
+  const std::string_view first = trim_except(lines[0], '\0');
+  if (o.skip == 0 && sampled[0].line == 1 && !first.empty() && first.size() <= 19 &&
+      first.find_first_not_of("0123456789") == std::string_view::npos) {
+    if (sampled.size() > 1 &&
+        std::all_of(sampled.begin() + 1, sampled.end(), [](const Sampled& s) { return s.numbers >= 3; })) {
+      start.count = std::stoull(std::string(first));
+      start.lines_before_data = 1;
+    }
+    return start;
+  }
+  std::size_t headers = 0;
+  while (headers < sampled.size() && sampled[headers].numbers == 0 && sampled[headers].text) ++headers;
+  if (headers == 0 || headers == sampled.size()) return start;
+  if (o.auto_detect) {
+    start.detected = headers;
+    start.lines_before_data = sampled[headers - 1].line;
+  } else {
+    start.not_numeric_first = sampled[0].line;
+    start.not_numeric_last = sampled[headers - 1].line;
+  }
+  return start;
+}
+
+// The straightforward whole-file reading from line `from` on (0-based),
+// every rule applied with the plain text helpers.
+std::vector<ReferenceRow> reference_rows(const std::vector<std::string>& lines, Separator sep, std::uint64_t from) {
   std::vector<ReferenceRow> rows;
-  for (std::size_t n = skip; n < lines.size(); ++n) {
-    const std::string text = sanitize_utf8(lines[n]);
-    const std::string_view line = trim_except(text, sep == '\t' ? '\t' : '\0');
-    if (line.empty() || line.front() == '#') continue;
-    const auto fields = sep ? split_on(line, *sep) : split_whitespace(line);
-    rows.push_back({n + 1, xyz::Row(fields.begin(), fields.end())});
+  for (std::size_t n = from; n < lines.size(); ++n) {
+    if (auto fields = reference_fields(lines[n], sep)) rows.push_back({n + 1, std::move(*fields)});
   }
   return rows;
 }
 
-xyz::PointFileSummary reference_summary(const std::vector<ReferenceRow>& rows, const xyz::ScanOptions& o, Separator sep) {
+xyz::PointFileSummary reference_summary(const std::vector<std::string>& lines, const std::vector<ReferenceRow>& rows,
+                                        const ReferenceStart& start, const xyz::ScanOptions& o, Separator sep) {
   xyz::PointFileSummary s;
   s.row_count = rows.size();
   Rows plain;
   for (const auto& r : rows) plain.push_back(r.fields);
   for (const auto& r : plain) s.column_count = std::max(s.column_count, r.size());
   s.stats = AsciiXYZTool::_column_stats(plain, s.column_count, sep == ';');
-  if (o.flag_depth && o.depth_col < s.column_count && s.stats[o.depth_col]) {
+  s.missing.assign(s.column_count, 0);
+  s.non_finite.assign(s.column_count, 0);
+  for (const auto& r : plain) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const auto v = reference_number(r[i], sep);
+      if (v && !std::isfinite(*v)) ++s.non_finite[i];
+      if (!v && reference_blank(r[i])) ++s.missing[i];
+    }
+  }
+  // A column of numbers, finite or not, is looked at.
+  if (o.flag_depth && o.depth_col < s.column_count && (s.stats[o.depth_col] || s.non_finite[o.depth_col] > 0)) {
     for (const auto& r : rows) {
       if (o.depth_col >= r.fields.size()) continue;
-      std::string text = r.fields[o.depth_col];
-      if (sep == ';') std::replace(text.begin(), text.end(), ',', '.');
-      const auto v = parse_number(text);
+      const auto v = reference_number(r.fields[o.depth_col], sep);
       if (!v || !(std::fabs(*v) > o.threshold)) continue;
       if (s.flagged.size() < 50) s.flagged.push_back({r.line, *v});
       ++s.flagged_count;
     }
   }
   for (std::size_t i = 0; i < rows.size() && i < o.preview; ++i) s.preview.push_back(plain[i]);
+  s.lines_before_data = start.lines_before_data;
+  s.nul_bytes = start.nul_bytes;
+  s.first_nul_line = start.first_nul_line;
+  s.windows1252 = start.windows1252;
+  s.detected_headers = start.detected;
+  s.point_count = start.count;
+  s.not_numeric_first = start.not_numeric_first;
+  s.not_numeric_last = start.not_numeric_last;
+  for (std::size_t n = o.skip; n < lines.size(); ++n) {
+    const std::string text = sanitize_utf8(lines[n]);
+    const std::string_view line = trim_except(text, sep == '\t' ? '\t' : '\0');
+    if (line.empty() || !reference_comment(line)) continue;
+    ++s.comment_lines;
+    s.other_comments = s.other_comments || line.front() != '#';
+  }
   return s;
 }
 
@@ -403,15 +519,17 @@ std::string random_point_file(std::mt19937_64& rng) {
   static const std::vector<std::string> tokens{
       "1.5", "-0", "1e5", "-250.75", "1_000", "nan", "-inf", "inf", ".5", "5.", "abc", "", "x1", "\xff", "caf\xc3\xa9",
       "1e400", "4.9e-324", "-101", "150", "-99.5", "+7", "0x1", "#", "1,5", "-120,25", "2\xc2\xa0" "3",
-      "\xe3\x80\x80", "\xef\xbb\xbf" "1", "12345678901234567890", "-0.0", "1e-5"};
+      "\xe3\x80\x80", "\xef\xbb\xbf" "1", "12345678901234567890", "-0.0", "1e-5", std::string("7\0\0", 3)};
   static const std::vector<std::string> seps{" ", "  ", "\t", ",", ", ", ",,", ";", "; ", "\t\t", "\x0b", "\xc2\xa0"};
   static const std::vector<std::string> ends{"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+  static const std::vector<std::string> comments{"  # comment 1 2 3", "% scale 0.01 0.01", "// note 5"};
   std::string out = rng() % 8 == 0 ? "\xEF\xBB\xBF" : "";
+  if (rng() % 8 == 0) out += "12\n";  // a point count, when points follow
   const int lines = static_cast<int>(rng() % 60);
   for (int l = 0; l < lines; ++l) {
     const int kind = static_cast<int>(rng() % 10);
     if (kind == 0) {
-      out += "  # comment 1 2 3";
+      out += comments[rng() % comments.size()];
     } else if (kind == 1) {
       out += rng() % 2 ? " \t " : "\t";
     } else {
@@ -445,6 +563,13 @@ void expect_same_summary(const xyz::PointFileSummary& a, const xyz::PointFileSum
     EXPECT_TRUE(same_double(a.flagged[i].value, b.flagged[i].value));
   }
   EXPECT_EQ(a.preview, b.preview);
+  EXPECT_EQ(a.missing, b.missing);
+  EXPECT_EQ(a.non_finite, b.non_finite);
+  EXPECT_EQ(a.lines_before_data, b.lines_before_data);
+  EXPECT_EQ(a.detected_headers, b.detected_headers);
+  EXPECT_EQ(a.point_count, b.point_count);
+  EXPECT_EQ(std::tie(a.not_numeric_first, a.not_numeric_last), std::tie(b.not_numeric_first, b.not_numeric_last));
+  EXPECT_EQ(std::tie(a.comment_lines, a.other_comments), std::tie(b.comment_lines, b.other_comments));
 }
 
 void expect_same_map(const xyz::PointFileSummary& a, const xyz::PointFileSummary& b) {
@@ -490,13 +615,23 @@ TEST(AsciiXYZStreaming, SameFiguresAsTheWholeFileReadingAndInParallel) {
     ASSERT_FALSE(xyz::scan_point_file(file.path, o, serial).has_value());
     const Separator sep = serial.sep;
     if (!o.auto_detect) EXPECT_EQ(sep, o.sep);
-    const auto expected_rows = reference_rows(bytes, sep, o.skip);
-    const auto [rows, error] = AsciiXYZTool::_read_file(file.path, sep, o.skip);
+    const auto lines = reference_lines(decoded_text(file.path));
+    ReferenceStart start = reference_start(lines, sep, o);
+    {
+      LineReader reader(file.path);
+      std::string_view line;
+      while (reader.next(line)) {}
+      start.nul_bytes = reader.text_notes().nul_bytes;
+      if (start.nul_bytes > 0) start.first_nul_line = reader.first_nul_line() != 0 ? reader.first_nul_line() : reader.line_count() + 1;
+      start.windows1252 = reader.text_notes().windows1252_bytes > 0;
+    }
+    const auto expected_rows = reference_rows(lines, sep, start.lines_before_data);
+    const auto [rows, error] = AsciiXYZTool::_read_file(file.path, sep, start.lines_before_data);
     ASSERT_FALSE(error.has_value());
     Rows plain;
     for (const auto& r : expected_rows) plain.push_back(r.fields);
     EXPECT_EQ(rows, plain);
-    const auto expected = reference_summary(expected_rows, o, sep);
+    const auto expected = reference_summary(lines, expected_rows, start, o, sep);
     expect_same_summary(serial, expected);
     auto unnamed = serial;  // the reference does not name columns
     unnamed.names.clear();
@@ -640,7 +775,9 @@ TEST(AsciiXYZBounds, LinesTooLongOrTooWideAreRefusedByNumber) {
   EXPECT_EQ(s.row_count, 2u);
   EXPECT_EQ(s.column_count, xyz::kMaxColumns);
   ASSERT_TRUE(s.stats[0]);
-  EXPECT_EQ(s.stats[0]->max, std::numeric_limits<double>::infinity());
+  // The 16 MiB number is read: an infinity, counted and left out.
+  EXPECT_EQ(s.non_finite[0], 1u);
+  EXPECT_EQ(s.stats[0]->max, 2.0);
 }
 
 #ifdef __linux__

@@ -315,9 +315,13 @@ std::vector<Case> cases() {
       if (tool == &kBinary) return exits(0, "  0000  37 37 37 37 37 37 37 37 37 37 37 37 37 37 37 37  7777777777777777\n");
       return exits(0);
     });
-    add("NulBytes", tool, nul_bytes, [tool, too_long, not_hsx](const std::string&) {
+    add("NulBytes", tool, nul_bytes, [tool, not_hsx](const std::string&) {
       if (tool == &kHsx) return exits(1, not_hsx);
-      if (tool == &kXyz) return exits(1, too_long);
+      // The point file reader drops NULs: nothing is left, and it says so.
+      if (tool == &kXyz) {
+        return exits(0, "File is empty or no data rows found after skipping headers.\n"
+                        "  50000000 NUL bytes skipped from line 1\n");
+      }
       if (tool == &kSbg) return exits(1, "Invalid JSON file:\n");
       if (tool == &kBinary) return exits(0, "  0000  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\n");
       return exits(0);

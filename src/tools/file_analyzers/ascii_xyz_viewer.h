@@ -48,29 +48,35 @@ struct ColumnStats {
   double mean = 0.0;
 };
 
-// Running statistics of one column, fed in row order. The minimum and the
-// maximum are replaced only by a strictly smaller (larger) later value, so a
-// not-a-number that comes first stays and later ones are passed over. The
-// sum is exact (ExactSum), so parts of a column merge into the very mean of
-// one pass; a column holding an infinity has an infinite mean.
+// Running statistics of one column, fed in row order: its finite numbers
+// give the minimum, the maximum and the mean; not-a-number and the
+// infinities are only counted (a "nan" of a GDAL export must not make the
+// mean nan), and so are missing values (empty fields). The sum is exact
+// (ExactSum), so parts of a column merge into the very mean of one pass.
 class ColumnAccumulator {
  public:
   void add(double value) {
-    if (count_ == 0) first_ = value;
+    if (!ExactSum::finite(value)) {
+      ++non_finite_;
+      return;
+    }
     ++count_;
     if (value < min_) min_ = value;
     if (value > max_) max_ = value;
-    sum_.add(value);
+    sum_.add_finite(value);
   }
+  void add_missing() { ++missing_; }
   // Adds the numbers of the same column of a later part of the file.
   void merge(const ColumnAccumulator& later);
-  // nullopt when the column has no numbers.
+  // nullopt when the column has no finite numbers.
   std::optional<ColumnStats> result() const;
+  std::uint64_t missing() const { return missing_; }
+  std::uint64_t non_finite() const { return non_finite_; }
 
  private:
   std::uint64_t count_ = 0;
-  double first_ = 0.0;
-  // Over the numbers other than not-a-number.
+  std::uint64_t missing_ = 0;
+  std::uint64_t non_finite_ = 0;
   double min_ = std::numeric_limits<double>::infinity();
   double max_ = -std::numeric_limits<double>::infinity();
   ExactSum sum_;
@@ -89,11 +95,12 @@ using Separator = std::optional<char>;
 // The name of a separator in the report: "Comma", "Semicolon", "Tab" or "Whitespace".
 std::string separator_name(Separator sep);
 
-// Splits one raw line of the file. Returns false when the line is not a data
-// row (blank after trimming, or a comment beginning with "#"); otherwise fills
-// fields with views into the line or, when the line is not valid UTF-8, into
-// `decoded` (the line with undecodable bytes replaced by U+FFFD). Trimming
-// keeps the tab of a tab-separated line: "\t5\t6" has three fields.
+// Splits one line of the file. Returns false when the line is not a data
+// row (blank after trimming, or a comment beginning with "#", "%" or "//");
+// otherwise fills fields with views into the line or into `decoded` (the
+// line with undecodable bytes replaced by U+FFFD, and the texts of quoted
+// fields: "a ""b""" is a "b"). Trimming keeps the tab of a tab-separated
+// line: "\t5\t6" has three fields.
 bool split_data_line(std::string_view raw, Separator sep, std::string& decoded,
                      std::vector<std::string_view>& fields);
 
@@ -156,6 +163,31 @@ struct PointFileSummary {
   std::uint64_t preview_left_out = 0;  // preview rows beyond the budget
   // Column names from the last header line, when it has one per column.
   std::vector<std::string> names;
+  // Per column: empty fields (missing values), and not-a-number or infinite
+  // values (left out of the statistics).
+  std::vector<std::uint64_t> missing;
+  std::vector<std::uint64_t> non_finite;
+
+  // The start of the file. Lines before the data lines: the header lines
+  // the user skipped, the header lines Auto-detect found after them, and a
+  // point count line.
+  std::uint64_t lines_before_data = 0;
+  std::uint64_t detected_headers = 0;  // leading lines holding no number (Auto-detect)
+  // Line 1 holding the point count alone (Leica PTS), followed by points.
+  std::optional<std::uint64_t> point_count;
+  // With a chosen delimiter: the first and last of the leading data lines
+  // that hold no number (perhaps a header the user did not skip); 0 if none.
+  std::uint64_t not_numeric_first = 0;
+  std::uint64_t not_numeric_last = 0;
+  // Comment lines after the header lines, and whether one of them begins
+  // with "%" or "//" (a reader that knew only "#" took those for rows).
+  std::uint64_t comment_lines = 0;
+  bool other_comments = false;
+  // What decoding the text found: NULs dropped (and the line of the first),
+  // and bytes read as Windows-1252.
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t first_nul_line = 0;
+  bool windows1252 = false;
   // With options.picture, when columns 0, 1 and depth_col have numbers.
   std::shared_ptr<const DepthMap> map;
 };

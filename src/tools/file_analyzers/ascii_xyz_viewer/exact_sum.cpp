@@ -35,7 +35,7 @@ void ExactSum::merge(const ExactSum& other) {
   minus_infinity_ = minus_infinity_ || o.minus_infinity_;
 }
 
-double ExactSum::value() const {
+double ExactSum::value(int scale) const {
   if (nan_ || (plus_infinity_ && minus_infinity_)) return std::numeric_limits<double>::quiet_NaN();
   if (plus_infinity_) return std::numeric_limits<double>::infinity();
   if (minus_infinity_) return -std::numeric_limits<double>::infinity();
@@ -57,7 +57,7 @@ double ExactSum::value() const {
   for (int i = top; i >= low; --i) m = (m << 32) | static_cast<std::uint64_t>(s.digits_[i]);
   bool sticky = false;
   for (int i = 0; i < low; ++i) sticky = sticky || s.digits_[i] != 0;
-  const int base = 32 * low - 1074;
+  const int base = 32 * low - 1074 - scale;
 
   int bits = 0;
   for (unsigned __int128 t = m; t != 0; t >>= 1) ++bits;

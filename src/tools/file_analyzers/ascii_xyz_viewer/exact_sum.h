@@ -12,14 +12,24 @@ namespace corvalen::xyz {
 
 class ExactSum {
  public:
+  static bool finite(double value) {
+    return (std::bit_cast<std::uint64_t>(value) & kExponentBits) != kExponentBits;
+  }
+
   void add(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if ((bits & kExponentBits) == kExponentBits) {
+      add_special(bits, bits & ((std::uint64_t{1} << 52) - 1));
+      return;
+    }
+    add_finite(value);
+  }
+
+  // add() of a value known to be finite.
+  void add_finite(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    if (exponent == 0x7FF) {
-      add_special(bits, mantissa);
-      return;
-    }
     if (exponent == 0) {
       if (mantissa == 0) return;  // a zero adds nothing
       exponent = 1;               // subnormal: same scale as the smallest normal
@@ -49,9 +59,11 @@ class ExactSum {
   // The sum rounded to the nearest double: not-a-number when a not-a-number
   // or both infinities were added, an infinity when one was, and an infinity
   // when the finite total is beyond the double range.
-  double value() const;
+  // With a scale, the sum times 2^-scale, rounded once.
+  double value(int scale = 0) const;
 
  private:
+  static constexpr std::uint64_t kExponentBits = std::uint64_t{0x7FF} << 52;
   static constexpr int kDigits = 67;
   // Each add puts at most 2^52 into a digit; carrying every 2000 adds keeps
   // every digit far from the 64-bit limit.

@@ -86,6 +86,94 @@ std::size_t read_digits(std::string_view s, std::size_t& i, bool& ok, OnDigit&& 
   return n;
 }
 
+// Splits a trimmed line holding a double quote (see split_raw).
+void split_quoted(std::string_view line, Separator sep, std::vector<std::string_view>& fields, std::string& unquoted,
+                  std::size_t max_fields) {
+  if (unquoted.capacity() < unquoted.size() + line.size()) unquoted.reserve(unquoted.size() + line.size());
+  const std::size_t n = line.size();
+  // The length of the delimiter at k: the separator, or a white-space code point.
+  const auto delimiter = [&](std::size_t k) -> std::size_t {
+    return sep ? (line[k] == *sep ? 1 : 0) : space_length(line, k);
+  };
+  std::size_t i = 0;
+  while (fields.size() < max_fields) {
+    std::size_t k = i;
+    std::size_t blank = 0;
+    while (k < n && delimiter(k) == 0 && (blank = space_length(line, k)) > 0) k += blank;
+    if (k < n && line[k] == '"') {
+      const std::size_t from = unquoted.size();
+      for (++k; k < n; ++k) {
+        if (line[k] != '"') {
+          unquoted += line[k];
+        } else if (k + 1 < n && line[k + 1] == '"') {
+          unquoted += '"';
+          ++k;
+        } else {
+          ++k;
+          break;
+        }
+      }
+      while (k < n && delimiter(k) == 0) {
+        if ((blank = space_length(line, k)) > 0) {
+          k += blank;
+        } else {
+          unquoted += line[k++];
+        }
+      }
+      fields.emplace_back(unquoted.data() + from, unquoted.size() - from);
+    } else {
+      while (k < n && delimiter(k) == 0) ++k;
+      fields.push_back(line.substr(i, k - i));
+    }
+    if (k >= n) break;
+    if (sep) {
+      i = k + 1;  // a delimiter at the end leaves an empty last field
+    } else {
+      while (k < n && (blank = space_length(line, k)) > 0) k += blank;
+      i = k;
+    }
+  }
+}
+
+bool istarts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// The non-finite words of C libraries beyond the rule's nan and inf:
+// "nan(ind)", "nan(snan)", "nan(0x7ff8)" and the older "1.#INF",
+// "1.#IND", "1.#QNAN", "1.#SNAN" (digits may follow: "-1.#IND00").
+std::optional<double> non_finite_word(std::string_view field) {
+  std::string_view s = trim(field);
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (istarts_with(s, "nan(") && s.back() == ')') {
+    for (const char c : s.substr(4, s.size() - 5)) {
+      if (!(is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    }
+    return negative ? -kNaN : kNaN;
+  }
+  std::size_t i = 0;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  if (i == 0 || !s.substr(i).starts_with(".#")) return std::nullopt;
+  std::string_view word = s.substr(i + 2);
+  std::size_t letters = 0;
+  while (letters < word.size() && !is_digit(word[letters])) ++letters;
+  for (const char c : word.substr(letters)) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  word = word.substr(0, letters);
+  if (iequals(word, "inf")) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    return negative ? -kInf : kInf;
+  }
+  if (iequals(word, "ind") || iequals(word, "qnan") || iequals(word, "snan")) return negative ? -kNaN : kNaN;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_ascii(std::string_view s) {
@@ -117,11 +205,14 @@ std::string_view trim_keeping(std::string_view raw, char keep) {
   return raw.substr(begin, end - begin);
 }
 
-bool split_raw(std::string_view raw, Separator sep, std::vector<std::string_view>& fields, std::size_t max_fields) {
+bool split_raw(std::string_view raw, Separator sep, std::vector<std::string_view>& fields, std::string& unquoted,
+               std::size_t max_fields) {
   fields.clear();
   const std::string_view line = trim_keeping(raw, sep == '\t' ? '\t' : '\0');
-  if (line.empty() || line.front() == '#') return false;
-  if (sep) {
+  if (line.empty() || is_comment(line)) return false;
+  if (std::memchr(line.data(), '"', line.size()) != nullptr) {
+    split_quoted(line, sep, fields, unquoted, max_fields);
+  } else if (sep) {
     split_at(line, *sep, fields, max_fields);
   } else if (is_ascii(line)) {
     const char* p = line.data();
@@ -147,9 +238,20 @@ bool split_raw(std::string_view raw, Separator sep, std::vector<std::string_view
 
 bool split_data_line(std::string_view raw, Separator sep, std::string& decoded,
                      std::vector<std::string_view>& fields) {
-  if (is_ascii(raw)) return split_raw(raw, sep, fields);
+  decoded.clear();
+  if (is_ascii(raw)) return split_raw(raw, sep, fields, decoded);
   decoded = sanitize_utf8(raw);
-  return split_raw(decoded, sep, fields);
+  // Room for the quoted texts behind the line: the line's view stays put.
+  const std::size_t n = decoded.size();
+  decoded.reserve(2 * n);
+  return split_raw(std::string_view(decoded.data(), n), sep, fields, decoded);
+}
+
+bool is_blank(std::string_view field) { return trim_keeping(field, '\0').empty(); }
+
+std::optional<double> field_number(std::string_view field, bool decimal_comma) {
+  if (auto v = parse_field(field, decimal_comma)) return v;
+  return non_finite_word(field);
 }
 
 std::string separator_name(Separator sep) {
@@ -309,11 +411,9 @@ std::optional<double> parse_field(std::string_view field, bool decimal_comma) {
 }
 
 void ColumnAccumulator::merge(const ColumnAccumulator& later) {
+  missing_ += later.missing_;
+  non_finite_ += later.non_finite_;
   if (later.count_ == 0) return;
-  if (count_ == 0) {
-    *this = later;
-    return;
-  }
   count_ += later.count_;
   if (later.min_ < min_) min_ = later.min_;
   if (later.max_ > max_) max_ = later.max_;
@@ -322,8 +422,14 @@ void ColumnAccumulator::merge(const ColumnAccumulator& later) {
 
 std::optional<ColumnStats> ColumnAccumulator::result() const {
   if (count_ == 0) return std::nullopt;
-  const double mean = sum_.value() / static_cast<double>(count_);
-  if (std::isnan(first_)) return ColumnStats{first_, first_, mean};
+  const auto count = static_cast<double>(count_);
+  double mean = sum_.value() / count;
+  if (std::isinf(mean)) {
+    // Finite values whose total is beyond the double range: divide the
+    // total scaled down, then scale back.
+    constexpr int kScale = 128;
+    mean = std::ldexp(sum_.value(kScale) / count, kScale);
+  }
   return ColumnStats{min_, max_, mean};
 }
 
@@ -342,7 +448,6 @@ std::pair<xyz::Rows, std::optional<std::string>> AsciiXYZTool::_read_file(const 
   std::string_view line;
   while (reader.next(line)) {
     if (reader.overlong()) return {{}, xyz::line_too_long(reader.line_count())};
-    if (reader.line_count() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (reader.line_count() <= skip) continue;
     if (!xyz::split_data_line(line, sep, decoded, fields)) continue;
     if (fields.size() > xyz::kMaxColumns) return {{}, xyz::line_too_wide(reader.line_count())};
@@ -357,7 +462,7 @@ std::vector<std::optional<xyz::ColumnStats>> AsciiXYZTool::_column_stats(const x
   std::vector<xyz::ColumnAccumulator> columns(n_cols);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < std::min(row.size(), n_cols); ++i) {
-      if (const auto value = xyz::parse_field(row[i], decimal_comma)) columns[i].add(*value);
+      if (const auto value = xyz::field_number(row[i], decimal_comma)) columns[i].add(*value);
     }
   }
   std::vector<std::optional<xyz::ColumnStats>> stats;

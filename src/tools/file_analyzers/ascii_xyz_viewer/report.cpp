@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/text_source.h"
 #include "core/value_error.h"
 
 namespace corvalen::xyz {
@@ -32,6 +33,56 @@ std::string column_label(const PointFileSummary& summary, std::size_t i) {
   return label;
 }
 
+std::string header_rows_line(const ScanOptions& options, const PointFileSummary& summary) {
+  const std::uint64_t detected = summary.detected_headers;
+  if (detected == 0) return fmt::format("  Header rows skipped: {}", options.skip);
+  if (options.skip == 0) return fmt::format("  Header rows skipped: {} (detected)", detected);
+  return fmt::format("  Header rows skipped: {} ({} detected)", options.skip + detected, detected);
+}
+
+// "2 in col 1, 5 in col 3" for the columns whose count is not 0.
+std::string per_column(const std::vector<std::uint64_t>& counts) {
+  std::string text;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += fmt::format("{} in col {}", commas(static_cast<std::int64_t>(counts[i])), i);
+  }
+  return text;
+}
+
+// Lines under the header rows about what the file holds beyond plain rows
+// of numbers. A file of plain rows (with "#" comments) gets none, so its
+// report stays as it always was.
+void add_notices(const PointFileSummary& summary, std::vector<std::string>& lines) {
+  if (summary.nul_bytes > 0) lines.push_back("  " + nul_bytes_message(summary.nul_bytes, summary.first_nul_line));
+  if (summary.windows1252) lines.push_back(std::string("  ") + kWindows1252Message);
+  if (const auto count = summary.point_count) {
+    std::string line = "  Point count on line 1 (Leica PTS): " + commas(static_cast<std::int64_t>(*count));
+    if (*count != summary.row_count) {
+      line += fmt::format(", but {} rows were read.", commas(static_cast<std::int64_t>(summary.row_count)));
+    }
+    lines.push_back(line);
+  }
+  const std::uint64_t first = summary.not_numeric_first;
+  const std::uint64_t last = summary.not_numeric_last;
+  if (first > 0 && first == last) {
+    lines.push_back(fmt::format("  Line {} is not numeric: is it a header? Set Header rows to skip to {}.", first, last));
+  } else if (first > 0) {
+    lines.push_back(fmt::format("  Lines {} to {} are not numeric: are they headers? Set Header rows to skip to {}.",
+                                first, last, last));
+  }
+  if (summary.other_comments) {
+    lines.push_back("  Comment lines: " + commas(static_cast<std::int64_t>(summary.comment_lines)));
+  }
+  if (const std::string missing = per_column(summary.missing); !missing.empty()) {
+    lines.push_back("  Missing values: " + missing);
+  }
+  if (const std::string non_finite = per_column(summary.non_finite); !non_finite.empty()) {
+    lines.push_back("  Non-finite values left out: " + non_finite);
+  }
+}
+
 }  // namespace
 
 std::string format_report(const std::string& file_name, const std::string& delimiter,
@@ -46,10 +97,11 @@ std::string format_report(const std::string& file_name, const std::string& delim
       "  Rows      : " + commas(static_cast<std::int64_t>(summary.row_count)),
       fmt::format("  Columns   : {}", summary.column_count),
       "  Delimiter : " + delimiter_text,
-      fmt::format("  Header rows skipped: {}", options.skip),
-      "",
-      "  \u2500\u2500 Column statistics " + repeat(kLight, 30),
+      header_rows_line(options, summary),
   };
+  add_notices(summary, lines);
+  lines.emplace_back();
+  lines.push_back("  \u2500\u2500 Column statistics " + repeat(kLight, 30));
   // Named columns have labels of different widths: pad them so the figures line up.
   std::size_t label_width = 0;
   if (!summary.names.empty()) {
@@ -60,6 +112,8 @@ std::string format_report(const std::string& file_name, const std::string& delim
     if (const auto& s = summary.stats[i]) {
       lines.push_back(fmt::format("  {}  min={}  max={}  mean={}", label, stat_text(s->min), stat_text(s->max),
                                   stat_text(s->mean)));
+    } else if (i < summary.non_finite.size() && summary.non_finite[i] > 0) {
+      lines.push_back(fmt::format("  {}  (no finite values)", label));
     } else {
       lines.push_back(fmt::format("  {}  (non-numeric)", label));
     }
@@ -101,6 +155,7 @@ std::string map_notice(const ScanOptions& options, const PointFileSummary& summa
   const std::size_t d = options.depth_col;
   if (d >= summary.column_count) return fmt::format("No depth map: the file has no column {}.", d);
   for (const std::size_t i : {std::size_t{0}, std::size_t{1}, d}) {
+    if (i < summary.non_finite.size() && summary.non_finite[i] > 0) continue;  // numbers, though none finite
     if (i >= summary.stats.size() || !summary.stats[i]) return fmt::format("No depth map: column {} is not numeric.", i);
   }
   return fmt::format("No depth map: no row has finite numbers in columns 0, 1 and {}.", d);
@@ -111,7 +166,11 @@ PointFileAnalysis analyze_point_file(const std::string& path, const std::string&
   PointFileAnalysis a;
   if (auto error = scan_point_file(path, options, a.summary, job)) throw ValueError(*error);
   if (a.summary.row_count == 0) {
-    a.report = "File is empty or no data rows found after skipping headers.";
+    // What the decoding dropped may be why nothing is left.
+    std::vector<std::string> lines{"File is empty or no data rows found after skipping headers."};
+    if (a.summary.nul_bytes > 0) lines.push_back("  " + nul_bytes_message(a.summary.nul_bytes, a.summary.first_nul_line));
+    if (a.summary.windows1252) lines.push_back(std::string("  ") + kWindows1252Message);
+    a.report = join_lines(lines);
     return a;
   }
   a.report = format_report(base_name(path), delimiter, options, a.summary);

@@ -1,16 +1,20 @@
 // The streaming pass over a point file.
 //
-// First the start of the file is read alone: the byte-order mark, the
-// header lines (the last one may name the columns) and up to 50 data lines
-// that decide the delimiter (when asked to) and the fixed-point scale of the
-// depth map. Then the data lines are read in one pass; a large file is split
-// at line ends into parts that workers read at once, and the parts' figures
+// The characters come through a TextSource (any byte-order mark, UTF-16,
+// Windows-1252 bytes and NULs dealt with there). First the start of the file
+// is read alone: the header lines (the last one may name the columns) and
+// up to 50 data lines that decide the delimiter (when asked to), the header
+// lines Auto-detect finds, a point count on line 1 and the fixed-point
+// scale of the depth map. Then the lines are read in one pass; a large file
+// is split at line ends into parts that workers read at once (the first
+// passes over the lines before the data lines), and the parts' figures
 // merge in file order into exactly what one worker would have found: sums
 // are exact, the map and histogram bin on a lattice fixed in data space, and
 // line numbers, outliers and preview rows are shifted by the parts before.
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/text_source.h"
 
 namespace corvalen::xyz {
 namespace {
@@ -43,12 +48,11 @@ bool seek_file(std::FILE* f, std::uint64_t offset) {
 #endif
 }
 
-std::string system_message(int error) { return std::strerror(error != 0 ? error : EIO); }
-
-// Reads a byte range of a file as runs of whole lines: each run ends just
-// after a line end (LF, CR LF or CR), and a last line without one gets an
-// LF. A line longer than kMaxLineBytes stops the reading (overlong()), so
-// the buffer never exceeds that plus one block.
+// Reads the characters of a byte range of a file (through TextSource: valid
+// UTF-8 whatever the file's encoding, NULs dropped) as runs of whole lines:
+// each run ends just after a line end (LF, CR LF or CR), and a last line
+// without one gets an LF. A line longer than kMaxLineBytes stops the
+// reading (overlong()), so the buffer never exceeds that plus one block.
 class RangeReader {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -56,32 +60,31 @@ class RangeReader {
   // number near the run's end stay inside the buffer.
   static constexpr std::size_t kSlack = 16;
 
-  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : pos_(begin), end_(end) {
-    errno = 0;
-    file_ = open_file(path, "rb");
-    if (file_ == nullptr) {
-      error_ = system_message(errno != 0 ? errno : ENOENT);
+  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : source_(path, begin, end) {
+    if (!source_.ok()) {
+      error_ = source_.error();
       return;
     }
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // the reads are large: no second buffer
-    errno = 0;
-    if (begin > 0 && !seek_file(file_, begin)) error_ = system_message(errno);
-    // The range ends at the file's end as it is now, so that a small file
-    // gets a small buffer: filling a whole block costs more than reading it.
-    // A size of 0 says nothing (files of /proc have content all the same).
-    if (const auto size = file_size(path); size && *size > 0 && *size < end_) end_ = std::max(begin, *size);
-    buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end_ - begin)) + kSlack);
-  }
-  ~RangeReader() {
-    if (file_ != nullptr) std::fclose(file_);
+    // A small range gets a small buffer: filling a whole block costs more
+    // than reading it. Its characters take at most three times its bytes
+    // (a Windows-1252 byte becomes up to three). A size of 0 says nothing
+    // (files of /proc have content all the same).
+    if (const auto size = file_size(path); size && *size > 0) {
+      const std::uint64_t last = std::min(end, *size);
+      block_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, 3 * (last > begin ? last - begin : 0) + 8));
+    }
+    buf_.resize(block_ + kSlack);
   }
   RangeReader(const RangeReader&) = delete;
   RangeReader& operator=(const RangeReader&) = delete;
 
   const std::string& error() const { return error_; }
   bool overlong() const { return overlong_; }
-  // Bytes of the range handed out so far.
+  // Characters handed out so far.
   std::uint64_t consumed() const { return consumed_; }
+  // File bytes read so far: the unit of progress.
+  std::uint64_t bytes_read() const { return source_.bytes_read(); }
+  const TextNotes& notes() const { return source_.notes(); }
 
   // The next run of whole lines; false at the end of the range, on a read
   // failure (error()) or at a line too long (overlong()).
@@ -94,24 +97,16 @@ class RangeReader {
     }
     while (true) {
       if (!eof_) {
-        const std::uint64_t want = std::min<std::uint64_t>(kBlock, end_ - pos_);
-        if (want == 0) {
-          eof_ = true;
-        } else {
-          if (buf_.size() < held_ + want + kSlack) buf_.resize(held_ + want + kSlack);
-          errno = 0;
-          const std::size_t got = std::fread(buf_.data() + held_, 1, want, file_);
-          if (got < want) {
-            if (std::ferror(file_)) {
-              error_ = system_message(errno);
-              return false;
-            }
-            eof_ = true;
+        if (buf_.size() < held_ + block_ + kSlack) buf_.resize(held_ + block_ + kSlack);
+        const std::size_t got = source_.read(buf_.data() + held_, block_);
+        if (got == 0) {
+          if (!source_.error().empty()) {
+            error_ = source_.error();
+            return false;
           }
-          pos_ += got;
-          held_ += got;
-          if (pos_ >= end_) eof_ = true;
+          eof_ = true;
         }
+        held_ += got;
       }
       if (held_ == 0) return false;
       if (eof_) {
@@ -144,13 +139,12 @@ class RangeReader {
     return true;
   }
 
-  std::FILE* file_ = nullptr;
+  TextSource source_;
   std::string error_;
+  std::size_t block_ = kBlock;
   std::vector<char> buf_;
   std::size_t held_ = 0;   // bytes in buf_
   std::size_t taken_ = 0;  // bytes of buf_ handed out
-  std::uint64_t pos_;
-  std::uint64_t end_;
   std::uint64_t consumed_ = 0;
   bool eof_ = false;
   bool overlong_ = false;
@@ -236,46 +230,96 @@ std::optional<std::uint64_t> line_start_after(const std::string& path, std::uint
 
 // ---------------------------------------------------------------- the start of the file
 
-// How one delimiter reads the sampled lines.
+// How one delimiter reads the first data lines (each delimiter sees the
+// blank and comment lines its own way: "\t" alone is a row of empty fields
+// to tabs).
 struct Candidate {
   Separator sep;
-  bool fits = true;
-  std::optional<std::size_t> numbers;  // numeric fields per line, the same on every line
-  double largest_depth = 0.0;          // largest finite magnitude in the depth column
+  bool fits = true;  // false when a line cannot be read this way
+  // After the header lines, the delimiter fits when every line holds as many
+  // numbers as the others, or has as many fields: empty fields, or a column
+  // of names with one missing, are no reason to look elsewhere.
+  std::optional<std::size_t> numbers;
+  bool numbers_alike = true;
+  std::optional<std::size_t> fields;
+  bool fields_alike = true;
+  std::size_t most_numbers = 0;
+  std::size_t fewest_numbers = std::numeric_limits<std::size_t>::max();
+  std::size_t sampled = 0;     // data lines looked at, the header lines and a point count among them
+  std::size_t data_lines = 0;  // of them, after the header lines
+  double largest_depth = 0.0;  // largest finite magnitude in the depth column
+  std::uint64_t comments = 0;  // comment lines so far
+  bool other_comments = false;
+  // Leading lines holding text and no number: header lines, when a data
+  // line follows. The last one's text (when not overlong) names the columns.
+  std::size_t headers = 0;
+  std::uint64_t first_header_line = 0;
+  std::uint64_t last_header_line = 0;
+  std::uint64_t last_header_end = 0;  // offset just after it
+  std::uint64_t comments_before_header = 0;
+  bool other_comments_before_header = false;
+  std::shared_ptr<const std::string> last_header;
 };
+
+// A header line's text is kept for the column names only up to this size.
+constexpr std::size_t kHeaderTextBytes = std::size_t{1} << 20;
 
 // A field that is no number but white space splits into numbers: a line of
 // blank-separated numbers with decimal commas, not comma-separated values.
 bool holds_blank_separated_numbers(std::string_view field) {
   std::vector<std::string_view> parts;
-  if (!split_raw(field, std::nullopt, parts) || parts.size() < 2) return false;
-  return std::all_of(parts.begin(), parts.end(), [](std::string_view p) { return parse_field(p, true).has_value(); });
+  std::string unquoted;
+  if (!split_raw(field, std::nullopt, parts, unquoted) || parts.size() < 2) return false;
+  return std::all_of(parts.begin(), parts.end(), [](std::string_view p) { return field_number(p, true).has_value(); });
 }
 
-void sample(Candidate& c, std::string_view line, std::uint64_t depth_col, std::vector<std::string_view>& fields) {
-  const bool decimal_comma = c.sep == ';';
+// One sampled line as a delimiter reads it.
+struct LineReading {
+  std::size_t fields = 0;
   std::size_t numbers = 0;
-  if (split_raw(line, c.sep, fields) && fields.size() <= kMaxColumns) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const auto v = parse_field(fields[i], decimal_comma);
-      if (v) {
-        ++numbers;
-        if (i == depth_col && std::isfinite(*v)) c.largest_depth = std::max(c.largest_depth, std::fabs(*v));
-      } else if (c.sep && *c.sep != '\t' && holds_blank_separated_numbers(fields[i])) {
-        c.fits = false;
-      }
-    }
-  } else {
+  bool text = false;  // a field that is neither a number nor empty
+};
+
+// Reads a line that split_raw takes for a data line.
+LineReading sample(Candidate& c, const std::vector<std::string_view>& fields, std::uint64_t depth_col) {
+  const bool decimal_comma = c.sep == ';';
+  LineReading r;
+  if (fields.size() > kMaxColumns) {
     c.fits = false;
+    return r;
   }
-  if (c.numbers && *c.numbers != numbers) c.fits = false;
-  c.numbers = numbers;
+  r.fields = fields.size();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto v = field_number(fields[i], decimal_comma);
+    if (v) {
+      ++r.numbers;
+      if (i == depth_col && std::isfinite(*v)) c.largest_depth = std::max(c.largest_depth, std::fabs(*v));
+    } else if (!is_blank(fields[i])) {
+      r.text = true;
+      if (c.sep && *c.sep != '\t' && holds_blank_separated_numbers(fields[i])) c.fits = false;
+    }
+  }
+  return r;
+}
+
+// A line of one whole number alone: the point count a Leica PTS file starts with.
+bool is_count_line(std::string_view line) {
+  const std::string_view text = trim_keeping(line, '\0');
+  return !text.empty() && text.size() <= 19 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 struct Prelude {
-  std::uint64_t data_offset = 0;   // where the lines after the headers begin
+  std::uint64_t data_offset = 0;   // where the lines after the headers begin, in characters
+  std::uint64_t nul_bytes_seen = 0;  // NULs dropped before the prelude's reading stopped
   std::uint64_t header_lines = 0;  // lines before that
   std::string last_header;         // the last header line, raw
+  std::uint64_t detected_headers = 0;
+  std::optional<std::uint64_t> point_count;
+  std::uint64_t not_numeric_first = 0;
+  std::uint64_t not_numeric_last = 0;
+  std::uint64_t comments = 0;  // comment lines before data_offset, after the skipped lines
+  bool other_comments = false;
   Separator sep;
   int depth_scale_exponent = 0;
   double depth_scale = 1.0;  // 2^depth_scale_exponent: depth * depth_scale is the map's fixed-point depth
@@ -289,57 +333,116 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
                                                : std::vector<Separator>{options.sep}) {
     candidates.emplace_back().sep = s;
   }
+  const bool tabs = std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.sep == '\t'; });
+  const auto all_sampled = [&] {
+    return std::all_of(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.sampled >= kSampleLines; });
+  };
   std::vector<std::string_view> fields;
+  std::string unquoted;
   std::uint64_t lines = 0;
-  std::size_t sampled = 0;
+  bool count_line = false;  // line 1 holds a whole number alone
+  std::uint64_t count = 0;
+  std::uint64_t count_end = 0;
   std::uint64_t offset = 0;  // of the run
   std::string_view run;
-  bool first = true;
-  while (sampled < kSampleLines && reader.next(run)) {
+  while (!all_sampled() && reader.next(run)) {
     const char* p = run.data();
     const char* const end = p + run.size();
-    if (first && run.starts_with("\xEF\xBB\xBF")) {
-      p += 3;
-      out.data_offset = 3;
-    }
-    first = false;
-    while (p < end && sampled < kSampleLines) {
+    while (p < end && !all_sampled()) {
       const char* eol = line_end(p);
       const std::string_view line(p, static_cast<std::size_t>(eol - p));
       p = next_line(eol, end);
+      const std::uint64_t line_end_offset = offset + static_cast<std::uint64_t>(p - run.data());
       ++lines;
       if (line.size() > kMaxLineBytes) return line_too_long(lines);
       if (lines <= options.skip) {
         if (lines == options.skip) out.last_header.assign(line);
-        out.data_offset = offset + static_cast<std::uint64_t>(p - run.data());
+        out.data_offset = line_end_offset;
         out.header_lines = lines;
         continue;
       }
-      const std::string_view text = trim_keeping(line, '\0');
-      if (text.empty() || text.front() == '#') continue;
-      for (auto& c : candidates) sample(c, line, options.depth_col, fields);
-      ++sampled;
+      if (trim_keeping(line, '\0').empty() && !(tabs && line.find('\t') != std::string_view::npos)) continue;
+      if (lines == 1 && is_count_line(line)) {
+        // No guide to the delimiter, and no header can follow a number.
+        count_line = true;
+        const std::string_view digits = trim_keeping(line, '\0');
+        std::from_chars(digits.data(), digits.data() + digits.size(), count);
+        count_end = line_end_offset;
+        for (auto& c : candidates) ++c.sampled;
+        continue;
+      }
+      std::shared_ptr<const std::string> copy;
+      for (auto& c : candidates) {
+        if (c.sampled >= kSampleLines) continue;
+        unquoted.clear();
+        if (!split_raw(line, c.sep, fields, unquoted)) {
+          const std::string_view text = trim_keeping(line, c.sep == '\t' ? '\t' : '\0');
+          if (!text.empty()) {
+            ++c.comments;
+            c.other_comments = c.other_comments || text.front() != '#';
+          }
+          continue;
+        }
+        ++c.sampled;
+        const LineReading r = sample(c, fields, options.depth_col);
+        if (!count_line && c.data_lines == 0 && r.numbers == 0 && r.text) {
+          if (c.headers++ == 0) c.first_header_line = lines;
+          c.last_header_line = lines;
+          c.last_header_end = line_end_offset;
+          c.comments_before_header = c.comments;
+          c.other_comments_before_header = c.other_comments;
+          if (!copy && line.size() <= kHeaderTextBytes) copy = std::make_shared<const std::string>(line);
+          c.last_header = copy;
+          continue;
+        }
+        if (c.numbers && *c.numbers != r.numbers) c.numbers_alike = false;
+        c.numbers = r.numbers;
+        if (c.fields && *c.fields != r.fields) c.fields_alike = false;
+        c.fields = r.fields;
+        c.most_numbers = std::max(c.most_numbers, r.numbers);
+        c.fewest_numbers = std::min(c.fewest_numbers, r.numbers);
+        ++c.data_lines;
+      }
     }
     offset += run.size();
-    job_step(job, out.data_offset);  // the parts report the rest
+    if (job != nullptr) job->check();  // the parts report the progress, from the file's start
   }
   if (reader.overlong()) return line_too_long(lines + 1);
   if (!reader.error().empty()) return reader.error();
+  out.nul_bytes_seen = reader.notes().nul_bytes;
 
-  // The delimiter that reads the most numbers alike on every line (at least
+  // The fitting delimiter that reads the most numbers on a line (at least
   // two), the earlier in the list on a tie: "500000,12;6200000,50;12,5"
   // reads two numbers split at commas but three at semicolons.
   const Candidate* chosen = &candidates.back();
   if (options.auto_detect) {
     std::size_t most = 1;
     for (const auto& c : candidates) {
-      if (c.fits && c.numbers && *c.numbers > most) {
+      if (c.fits && c.data_lines > 0 && (c.numbers_alike || c.fields_alike) && c.most_numbers > most) {
         chosen = &c;
-        most = *c.numbers;
+        most = c.most_numbers;
       }
     }
   }
   out.sep = chosen->sep;
+  if (count_line && chosen->data_lines > 0 && chosen->fewest_numbers >= 3) {
+    // Line 1 counts the points that follow: not a row.
+    out.data_offset = count_end;
+    out.header_lines = 1;
+    out.point_count = count;
+  } else if (chosen->headers > 0 && chosen->data_lines > 0) {
+    if (options.auto_detect) {
+      out.detected_headers = chosen->headers;
+      out.data_offset = chosen->last_header_end;
+      out.header_lines = chosen->last_header_line;
+      out.comments = chosen->comments_before_header;
+      out.other_comments = chosen->other_comments_before_header;
+      out.last_header = chosen->last_header ? *chosen->last_header : std::string();
+    } else {
+      out.not_numeric_first = chosen->first_header_line;
+      out.not_numeric_last = chosen->last_header_line;
+    }
+  }
   // The sampled depths' magnitude becomes about 2^30: fine steps, and room
   // for 2^32 times larger values before they are clamped.
   const double largest = chosen->largest_depth > 0.0 ? chosen->largest_depth : 1.0;
@@ -358,6 +461,11 @@ struct PartResult {
   std::vector<ColumnAccumulator> columns;
   std::uint64_t flagged_count = 0;
   std::vector<FlaggedRow> flagged;  // line numbers counted from the part's start
+  std::uint64_t comments = 0;
+  bool other_comments = false;  // a comment begins with "%" or "//"
+  std::uint64_t nul_bytes = 0;
+  std::uint64_t nul_line = 0;  // where the first NUL stood, counted from the part's start; 0: none
+  bool windows1252 = false;
   Rows preview;
   bool preview_full = false;  // a row did not fit the budget; none after it was kept
   std::size_t preview_bytes = 0;
@@ -389,6 +497,10 @@ class PartScanner {
         class_[c] = kSpace;
       } else if (b >= 0x80) {
         class_[c] = kHigh;
+      } else if (b == '"') {
+        class_[c] = kQuote;
+      } else if (b == '#' || b == '%') {
+        class_[c] = kMark;
       } else {
         class_[c] = kOther;
       }
@@ -413,7 +525,12 @@ class PartScanner {
   }
 
  private:
-  enum : std::uint8_t { kOther, kSpace, kEol, kSep, kHigh };
+  // From kHigh on a byte sends the line to the general reading, unless
+  // a comment begins with it (kMark: "#" and "%").
+  enum : std::uint8_t { kOther, kSpace, kEol, kSep, kHigh, kQuote, kMark };
+  static constexpr FieldKind kText = FieldKind::Text;
+  static constexpr FieldKind kNumber = FieldKind::Number;
+  static constexpr FieldKind kMissing = FieldKind::Missing;
 
   std::uint8_t cls(const char* p) const { return class_[static_cast<unsigned char>(*p)]; }
 
@@ -433,13 +550,24 @@ class PartScanner {
   const char* fast_line(const char* const line) {
     const char* q = line;
     while (cls(q) == kSpace) ++q;
-    if (cls(q) == kEol || *q == '#') {
-      const char* eol = *q == '#' ? line_end(q) : q;
-      ++out_.lines;
-      if (check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes) return refuse_at(eol);
-      return past(eol);
+    // A line of numbers passes three cheap tests; blank lines, comments and
+    // bytes for the general reading are sorted out behind them.
+    const std::uint8_t first = cls(q);
+    if (first == kEol || *q == '/' || first >= kHigh) {
+      const bool comment = first == kMark || (*q == '/' && q[1] == '/');
+      if (!comment && first != kEol) {
+        if (first >= kHigh) return nullptr;
+      } else {
+        const char* eol = comment ? line_end(q) : q;
+        if (comment) {
+          ++out_.comments;
+          if (*q != '#') out_.other_comments = true;
+        }
+        ++out_.lines;
+        if (check_length_ && static_cast<std::size_t>(eol - line) > kMaxLineBytes) return refuse_at(eol);
+        return past(eol);
+      }
     }
-    if (cls(q) == kHigh) return nullptr;
     std::size_t n = 0;
     while (true) {
       if (n == kMaxColumns) {
@@ -505,20 +633,24 @@ class PartScanner {
         if (digits <= 19) v = exact_decimal(m, exponent - fraction);
         if (v) {
           values_[n] = negative ? -*v : *v;
-          numeric_[n] = true;
+          state_[n] = kNumber;
         } else {
           const auto r = parse_field(std::string_view(number, static_cast<std::size_t>(number_end - number)),
                                      decimal_comma_);
           values_[n] = r.value_or(0.0);
-          numeric_[n] = r.has_value();
+          state_[n] = r ? kNumber : kText;
         }
       } else {
         // Not a plain number: the whole field goes by the rule.
         while (c == kOther || (kSeparated && c == kSpace)) c = cls(++q);
-        if (c == kHigh) return nullptr;
-        const auto r = parse_field(std::string_view(field, static_cast<std::size_t>(q - field)), decimal_comma_);
-        values_[n] = r.value_or(0.0);
-        numeric_[n] = r.has_value();
+        if (c >= kHigh) return nullptr;
+        if (kSeparated && q == number) {
+          state_[n] = kMissing;  // nothing but blanks
+        } else {
+          const auto r = field_number(std::string_view(field, static_cast<std::size_t>(q - field)), decimal_comma_);
+          values_[n] = r.value_or(0.0);
+          state_[n] = r ? kNumber : kText;
+        }
       }
       ++n;
       if constexpr (kSeparated) {
@@ -528,7 +660,7 @@ class PartScanner {
         }
       } else {
         while (c == kSpace) c = cls(++q);
-        if (c == kHigh) return nullptr;
+        if (c >= kHigh) return nullptr;
         if (c != kEol) continue;
       }
       break;
@@ -553,16 +685,18 @@ class PartScanner {
       refuse(Problem::LongLine);
       return next_line(eol, run_end);
     }
-    if (split_raw(std::string_view(line, static_cast<std::size_t>(eol - line)), sep_, fields_)) {
+    const std::string_view raw(line, static_cast<std::size_t>(eol - line));
+    unquoted_.clear();
+    if (split_raw(raw, sep_, fields_, unquoted_)) {
       if (fields_.size() > kMaxColumns) {
         refuse(Problem::WideLine);
         return next_line(eol, run_end);
       }
       const std::size_t n = fields_.size();
       for (std::size_t i = 0; i < n; ++i) {
-        const auto r = parse_field(fields_[i], decimal_comma_);
+        const auto r = field_number(fields_[i], decimal_comma_);
         values_[i] = r.value_or(0.0);
-        numeric_[i] = r.has_value();
+        state_[i] = r ? kNumber : is_blank(fields_[i]) ? kMissing : kText;
       }
       if (out_.rows < options_.preview && !out_.preview_full) {
         Row row;
@@ -577,6 +711,9 @@ class PartScanner {
         }
       }
       commit(n);
+    } else if (const std::string_view text = trim_keeping(raw, '\0'); is_comment(text)) {
+      ++out_.comments;
+      if (text.front() != '#') out_.other_comments = true;
     }
     return next_line(eol, run_end);
   }
@@ -586,10 +723,14 @@ class PartScanner {
     auto& columns = out_.columns;
     if (n > columns.size()) columns.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      if (numeric_[i]) columns[i].add(values_[i]);
+      if (state_[i] == kNumber) {
+        columns[i].add(values_[i]);
+      } else if (state_[i] == kMissing) {
+        columns[i].add_missing();
+      }
     }
     const std::size_t d = options_.depth_col;
-    if (d >= n || !numeric_[d]) return;
+    if (d >= n || state_[d] != kNumber) return;
     const double depth = values_[d];
     const bool flagged = options_.flag_depth && std::fabs(depth) > options_.threshold;
     out_.flagged_count += flagged ? 1 : 0;
@@ -597,7 +738,7 @@ class PartScanner {
     if (out_.flagged.size() < PointFileSummary::kListedFlags && flagged) {
       {
         FlaggedRow f{out_.lines, depth};
-        if (n > 1 && numeric_[0] && numeric_[1] && std::isfinite(values_[0]) && std::isfinite(values_[1])) {
+        if (n > 1 && state_[0] == kNumber && state_[1] == kNumber && std::isfinite(values_[0]) && std::isfinite(values_[1])) {
           f.placed = true;
           f.x = values_[0];
           f.y = values_[1];
@@ -618,7 +759,7 @@ class PartScanner {
       fixed = scaled < 0.0 ? -(std::int64_t{1} << 62) : std::int64_t{1} << 62;  // clamped
       out_.histogram.add(depth);
     }
-    if (n > 1 && numeric_[0] && numeric_[1]) {
+    if (n > 1 && state_[0] == kNumber && state_[1] == kNumber) {
       const double x = values_[0];
       const double y = values_[1];
       if (std::isfinite(x) && std::isfinite(y)) out_.grid.add(x, y, fixed);
@@ -632,11 +773,12 @@ class PartScanner {
   PartResult& out_;
   std::uint8_t class_[256];
   bool check_length_ = false;
-  // The row's fields as numbers. Plain arrays of non-character type: their
-  // stores cannot alias the scanner's other members, which stay in registers.
+  // The row's fields as numbers, and what each holds. Plain arrays of
+  // non-character type: their stores cannot alias the scanner's other members, which stay in registers.
   double values_[kMaxColumns];
-  bool numeric_[kMaxColumns];
+  FieldKind state_[kMaxColumns];
   std::vector<std::string_view> fields_;
+  std::string unquoted_;
 };
 
 struct Part {
@@ -644,8 +786,26 @@ struct Part {
   std::uint64_t end = kToEnd;
 };
 
-void scan_part(const std::string& path, const Part& part, const ScanOptions& options, const Prelude& prelude,
-               PartResult& out, JobControl* job, std::size_t index, std::atomic<std::size_t>& first_refused) {
+// The 0-based line of a run of whole lines where a character dropped
+// before offset k stood: the first line whose end is not before k.
+std::uint64_t line_within(std::string_view run, std::size_t k) {
+  const char* p = run.data();
+  const char* const end = p + run.size();
+  std::uint64_t n = 0;
+  while (true) {
+    const char* eol = line_end(p);
+    if (static_cast<std::size_t>(eol - run.data()) >= k) return n;
+    p = next_line(eol, end);
+    if (p >= end) return n + 1;
+    ++n;
+  }
+}
+
+// Reads one part; the first part starts at the file's start and passes over
+// the `skip` lines before the data lines (counting them).
+void scan_part(const std::string& path, const Part& part, std::uint64_t skip, const ScanOptions& options,
+               const Prelude& prelude, PartResult& out, JobControl* job, std::size_t index,
+               std::atomic<std::size_t>& first_refused) {
   RangeReader reader(path, part.begin, part.end);
   if (!reader.error().empty()) {
     out.error = reader.error();
@@ -655,8 +815,20 @@ void scan_part(const std::string& path, const Part& part, const ScanOptions& opt
   PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
   std::string_view run;
   while (reader.next(run)) {
+    const std::uint64_t run_start = reader.consumed() - run.size();
+    const std::uint64_t lines_before = out.lines;
+    const std::uint64_t first_nul = reader.notes().first_nul_at;
+    if (out.nul_line == 0 && first_nul != TextNotes::kNone && first_nul < run_start + run.size()) {
+      out.nul_line = lines_before + line_within(run, static_cast<std::size_t>(first_nul - run_start)) + 1;
+    }
+    while (skip > 0 && !run.empty()) {
+      const char* next = next_line(line_end(run.data()), run.data() + run.size());
+      run.remove_prefix(static_cast<std::size_t>(next - run.data()));
+      ++out.lines;
+      --skip;
+    }
     if (!scanner.scan(run)) break;
-    job_step(job, reader.consumed());
+    job_step(job, reader.bytes_read());
     // A refusal in an earlier part makes the rest of this one moot.
     if (first_refused.load(std::memory_order_relaxed) < index) return;
   }
@@ -665,23 +837,33 @@ void scan_part(const std::string& path, const Part& part, const ScanOptions& opt
     out.problem_line = out.lines + 1;
   }
   if (out.problem == Problem::None) out.error = reader.error();
+  out.nul_bytes = reader.notes().nul_bytes;
+  // NULs after the last line end stand on the line after it.
+  if (out.nul_bytes > 0 && out.nul_line == 0) out.nul_line = out.lines + 1;
+  out.windows1252 = reader.notes().windows1252_bytes > 0;
   if (out.problem != Problem::None || !out.error.empty()) {
     std::size_t seen = first_refused.load();
     while (index < seen && !first_refused.compare_exchange_weak(seen, index)) {}
   }
 }
 
-std::vector<Part> split_parts(const std::string& path, const ScanOptions& options, std::uint64_t data_offset) {
-  std::vector<Part> parts{{data_offset, kToEnd}};
+// The first part starts at the file's start; the others at line starts
+// from `data_bound` on (a file offset at or after the data lines' start).
+// A UTF-16 file is read as one part: its bytes cannot be cut at a line end
+// found byte-wise.
+std::vector<Part> split_parts(const std::string& path, const ScanOptions& options, std::uint64_t data_bound) {
+  std::vector<Part> parts{{0, kToEnd}};
   unsigned threads = options.threads;
   if (threads == 0) threads = std::min(ScanOptions::kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
   const std::optional<std::uint64_t> size = file_size(path);
-  if (threads < 2 || !size || *size <= data_offset) return parts;
-  const std::uint64_t data = *size - data_offset;
+  if (threads < 2 || !size || *size <= data_bound) return parts;
+  const TextEncoding encoding = detect_text_encoding(path);
+  if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) return parts;
+  const std::uint64_t data = *size - data_bound;
   const std::uint64_t count = std::min<std::uint64_t>(threads, data / std::max<std::uint64_t>(options.min_part_bytes, 1));
   for (std::uint64_t k = 1; k < count; ++k) {
-    const auto start = line_start_after(path, data_offset + data / count * k);
-    if (!start || *start <= parts.back().begin || *start >= *size) continue;
+    const auto start = line_start_after(path, data_bound + data / count * k);
+    if (!start || *start <= std::max(parts.back().begin, data_bound) || *start >= *size) continue;
     parts.back().end = *start;
     parts.push_back({*start, kToEnd});
   }
@@ -702,8 +884,9 @@ std::vector<std::string> column_names(const std::string& header, Separator sep, 
   std::string_view text = trim_keeping(header, sep == '\t' ? '\t' : '\0');
   if (text.starts_with("#")) text.remove_prefix(1);
   std::vector<std::string_view> fields;
-  if (!split_raw(text, sep, fields) || fields.size() != columns) return {};
-  if (std::any_of(fields.begin(), fields.end(), [sep](std::string_view f) { return parse_field(f, sep == ';').has_value(); })) {
+  std::string unquoted;
+  if (!split_raw(text, sep, fields, unquoted) || fields.size() != columns) return {};
+  if (std::any_of(fields.begin(), fields.end(), [sep](std::string_view f) { return field_number(f, sep == ';').has_value(); })) {
     return {};
   }
   std::vector<std::string> names;
@@ -754,8 +937,15 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   Prelude prelude;
   if (auto error = read_prelude(path, options, prelude, job)) return error;
   summary.sep = prelude.sep;
+  summary.lines_before_data = prelude.header_lines;
+  summary.detected_headers = prelude.detected_headers;
+  summary.point_count = prelude.point_count;
+  summary.not_numeric_first = prelude.not_numeric_first;
+  summary.not_numeric_last = prelude.not_numeric_last;
 
-  const std::vector<Part> parts = split_parts(path, options, prelude.data_offset);
+  // The data lines start at most this far into the file: NULs dropped before
+  // them and a byte-order mark make the characters fewer than the bytes.
+  const std::vector<Part> parts = split_parts(path, options, prelude.data_offset + prelude.nul_bytes_seen + 3);
   std::vector<PartResult> results(parts.size());
   std::vector<std::unique_ptr<JobControl>> jobs;
   for (std::size_t k = 0; k < parts.size(); ++k) jobs.push_back(job ? std::make_unique<JobControl>(*job) : nullptr);
@@ -763,7 +953,8 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   std::atomic<std::size_t> first_refused{parts.size()};
   auto work = [&](std::size_t k) {
     try {
-      scan_part(path, parts[k], options, prelude, results[k], jobs[k].get(), k, first_refused);
+      scan_part(path, parts[k], k == 0 ? prelude.header_lines : 0, options, prelude, results[k], jobs[k].get(), k,
+                first_refused);
     } catch (...) {
       failures[k] = std::current_exception();
     }
@@ -784,7 +975,9 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   }
 
   // Merge in file order.
-  std::uint64_t line_offset = prelude.header_lines;
+  std::uint64_t line_offset = 0;  // the first part counts the lines before the data lines
+  summary.comment_lines = prelude.comments;
+  summary.other_comments = prelude.other_comments;
   std::vector<ColumnAccumulator> columns;
   DepthGrid grid;
   FineHistogram histogram;
@@ -819,6 +1012,11 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
       summary.preview.push_back(std::move(row));
     }
     if (part.preview_full) preview_cut = true;
+    summary.comment_lines += part.comments;
+    summary.other_comments = summary.other_comments || part.other_comments;
+    if (part.nul_line > 0 && summary.nul_bytes == 0) summary.first_nul_line = line_offset + part.nul_line;
+    summary.nul_bytes += part.nul_bytes;
+    summary.windows1252 = summary.windows1252 || part.windows1252;
     grid.merge(part.grid);
     histogram.merge(part.histogram);
     line_offset += part.lines;
@@ -826,9 +1024,13 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   }
   summary.column_count = columns.size();
   summary.stats.reserve(columns.size());
-  for (const auto& c : columns) summary.stats.push_back(c.result());
+  for (const auto& c : columns) {
+    summary.stats.push_back(c.result());
+    summary.missing.push_back(c.missing());
+    summary.non_finite.push_back(c.non_finite());
+  }
   summary.preview_left_out = std::min<std::uint64_t>(options.preview, summary.row_count) - summary.preview.size();
-  if (options.skip > 0 && prelude.header_lines == options.skip) {
+  if ((options.skip > 0 && prelude.header_lines == options.skip) || prelude.detected_headers > 0) {
     summary.names = column_names(prelude.last_header, prelude.sep, summary.column_count);
   }
   const std::size_t d = options.depth_col;
