@@ -95,8 +95,8 @@ set(CPACK_PACKAGE_CONTACT "Corvalen <${CORVALEN_FEEDBACK_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "toolbox for hydrographic surveyors")
 # Lines of at most 80 columns, as Debian's control files want them.
 set(CPACK_PACKAGE_DESCRIPTION [=[
-Seventeen small tools for planning and checking multibeam echo-sounder
-(MBES) surveys behind one window: MBES planning calculators, analyzers for
+Small tools for planning and checking multibeam echo-sounder (MBES)
+surveys behind one window: MBES planning calculators, analyzers for
 HYSWEEP HSX survey files and SBG Systems INS configuration files with
 rotatable 3-D views of the sensor lever arms, an ASCII XYZ point-file viewer,
 a binary header template, and geodesy and GPS-time calculators.

@@ -1,5 +1,10 @@
 // Nadir footprint of a multibeam sonar: across- and along-track diameters
 // and the area of the elliptical footprint at a given altitude.
+//
+// Beamwidths are full (not half) angles in degrees; the altitude is the
+// sonar's height above a flat seafloor, in the form's unit (metres or US
+// survey feet, converted through metres). Diameters are in the result unit,
+// the area in its square.
 #pragma once
 
 #include "base_tool.h"

@@ -1,5 +1,8 @@
 // Receive and transmit beamwidths scaled from a reference frequency to a new
 // one (beamwidth varies inversely with frequency).
+//
+// Beamwidths are full angles in degrees, frequencies in kHz: new = reference
+// x reference frequency / new frequency.
 #pragma once
 
 #include "base_tool.h"

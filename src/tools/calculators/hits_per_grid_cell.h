@@ -1,6 +1,11 @@
 // Soundings per square grid cell: along track from ping rate and speed,
 // across track from the beams spread evenly over the swath. The range
 // setting and the ping rate it allows are shown in form fields of their own.
+//
+// The swath angle is the total across-track angle in degrees, centred on
+// nadir over a flat seafloor; depth, grid cell and range in the form's
+// units (metres or US survey feet), speed in knots (0.514444 m/s), km/h or
+// mph. Hits are per square cell of the given side.
 #pragma once
 
 #include <string>

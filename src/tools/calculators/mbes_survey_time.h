@@ -1,5 +1,8 @@
 // MBES survey time: swath width, line spacing, number of lines and total
 // time for surveying a rectangular area with lines along its length.
+//
+// Constants below: lengths in metres, speeds in m/s, angles in degrees,
+// overlap in percent of the swath width, transit (turn) time in minutes.
 #pragma once
 
 #include "base_tool.h"

@@ -1,5 +1,11 @@
 // Patch-test line spacing for a sonar head tilted on its mount: roll, pitch
 // and yaw line spacing from the asymmetric swath limits, tilt and offset.
+//
+// Swath limits are angles from nadir in degrees, each measured on its own
+// side; the physical tilt is in degrees, positive to starboard; the
+// head's horizontal offset from the centreline is entered with its side
+// (port or starboard). Constants below: distances in metres, angles in
+// degrees, overlap in percent.
 #pragma once
 
 #include <QString>

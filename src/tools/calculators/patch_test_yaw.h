@@ -1,5 +1,8 @@
 // Yaw patch-test line spacing: the separation of two lines whose swaths
 // still overlap by the desired share where the water is shallowest.
+//
+// Constants below: depths in metres, the total swath angle in degrees
+// (centred on nadir), overlap in percent of the swath width.
 #pragma once
 
 #include <QString>

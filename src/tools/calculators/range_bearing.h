@@ -1,5 +1,16 @@
 // Range & Bearing: true bearing, back bearing and distance between two
 // positions on a sphere of the WGS-84 mean radius or on the WGS-84 ellipsoid.
+//
+// Positions are geodetic latitude and longitude on WGS-84, north and east
+// positive. The models and what they are good for:
+//  - Spherical: the haversine formula on a sphere of radius 6,371,008.8 m
+//    (WGS-84 mean). Off from the ellipsoid by up to about 0.5 % in distance
+//    and a few tenths of a degree in bearing.
+//  - Ellipsoidal: Vincenty's inverse formula on the WGS-84 ellipsoid,
+//    iterated until the longitude on the auxiliary sphere changes by less
+//    than 1e-12 rad (well under a millimetre); for nearly antipodal points,
+//    where the iteration does not settle, Karney's geodesic (GeographicLib),
+//    accurate to about 15 nm everywhere.
 #pragma once
 
 #include "base_tool.h"

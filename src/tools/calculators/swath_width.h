@@ -1,5 +1,9 @@
 // Swath width on a flat seafloor, its ratio to the water depth and the
 // minimum range setting, from altitude and total swath angle.
+//
+// The swath angle is the total across-track angle in degrees, split evenly
+// about nadir; altitude and results in the chosen units (metres or US
+// survey feet), converted through metres.
 #pragma once
 
 #include <QString>

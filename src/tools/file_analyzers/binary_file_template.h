@@ -2,27 +2,12 @@
 // formats. Unchanged it reports a file's name and size, a hex dump of the
 // first 64 bytes and an empty record list.
 //
-// A reader for a real format is a copy with a class of its own. Derive it
+// A reader for a real format is a module of its own whose class derives
 // from BinaryFormatTool<YourTool> (a BinaryFileTemplate that reads your
-// class's constants), shadow the constants that differ and supply the
-// parser:
-//
-//   class SonarLogTool : public corvalen::BinaryFormatTool<SonarLogTool> {
-//    public:
-//     static constexpr const char* NAME = "Sonar Log Reader";
-//     static constexpr const char* DESCRIPTION = "Records of .slg sonar logs.";
-//     static constexpr std::string_view MAGIC_BYTES{"SLG\0", 4};  // empty: no check
-//     static constexpr std::uint64_t MAGIC_OFFSET = 0;
-//     static constexpr std::size_t RECORD_SIZE = 16;
-//     static constexpr const char* FILE_TYPE = "Sonar logs";
-//     static constexpr const char* FILE_PATTERNS = "*.slg";
-//     static constexpr const char* OPENS = "*.slg";  // files dropped on the window
-//     using BinaryFormatTool::BinaryFormatTool;
-//
-//    protected:
-//     std::vector<std::string> read_records(corvalen::BinaryFile& file, long long max_records) override;
-//   };
-//   CORVALEN_TOOL_MODULE(SonarLogTool)
+// class's constants), shadows the constants that differ and supplies the
+// parser. docs/DEVELOPING.md ("A binary-format analyzer") has the whole
+// recipe, with the <name>.cmake that links this template's code into the
+// module (without it the module builds but does not load); a test builds it.
 //
 // C++ static members cannot be reassigned in a derived class, so the
 // template reads them through the virtual format(), which BinaryFormatTool

@@ -1,6 +1,11 @@
 // UTM & State Plane Zone: the UTM zone of a WGS-84 position (with the Norway
 // and Svalbard exceptions) and the US State Plane zones whose approximate
 // boxes hold it. A table lookup; nothing is projected.
+//
+// The form takes each coordinate as a magnitude in decimal degrees and its
+// hemisphere; inside, latitudes and longitudes are signed degrees, north
+// and east positive. A State Plane box is coarse: near a zone boundary the
+// answer names every zone whose box holds the point.
 #pragma once
 
 #include <array>
