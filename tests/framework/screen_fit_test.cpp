@@ -18,7 +18,7 @@ TEST(SmallScreen, FirstStartFitsTheAvailableArea) {
   AppShell shell(registry, CORVALEN_BUILD_DIR);
   const QRect area = shell.screen()->availableGeometry();
   ASSERT_EQ(shell.screen()->devicePixelRatio(), 2.0);
-  ASSERT_LT(area.width(), 1100);  // the start size would not fit
+  ASSERT_EQ(area.size(), QSize(960, 540));  // the start size would not fit
   EXPECT_LE(shell.width(), area.width());
   EXPECT_LE(shell.height(), area.height());
   EXPECT_LE(shell.minimumWidth(), shell.width());

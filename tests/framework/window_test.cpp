@@ -138,7 +138,7 @@ TEST_F(Window, ARunGoesOnAcrossASwitchWithItsControlsLockedAndTheRowMarked) {
   BaseTool& slow = open("Slow Probe");
   slow._vars.at("filepath")->set("/data/in.txt");
   slow.set_result("earlier report");
-  testing::press_action(slow);
+  slow.action_buttons().front()->click();
   ASSERT_TRUE(slow.busy());
   QLabel* row = shell->_sidebar_btns.at("Slow Probe").second;
   const auto mark_text = [&] {
@@ -186,7 +186,7 @@ TEST_F(Window, ARunGoesOnAcrossASwitchWithItsControlsLockedAndTheRowMarked) {
 
 TEST_F(Window, ClosingWhileARunWorksAsksFirst) {
   BaseTool& slow = open("Slow Probe");
-  testing::press_action(slow);
+  slow.action_buttons().front()->click();
   ASSERT_TRUE(slow.busy());
   open("Swath Width");
   // "Keep Running": the window stays, the run goes on.
@@ -388,6 +388,8 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
 
   // Over the sidebar only the sidebar scrolls.
   QScrollBar* list = shell->_sidebar_canvas->verticalScrollBar();
+  shell->_sidebar_inner->resize(shell->_sidebar_inner->width(), 3000);  // a list longer than the window
+  QApplication::processEvents();
   ASSERT_GT(list->maximum(), 0);
   wheel(shell->_sidebar_btns.begin()->second.second, -120);
   EXPECT_GT(list->value(), 0);
@@ -421,7 +423,7 @@ TEST_F(Window, TheSummaryTableChoosesTheFileWhosePicturesShow) {
   EXPECT_EQ(seconds.size() - seconds.indexOf('.'), 3) << seconds.toStdString();
 
   const std::string report = hsx.result_text();
-  auto* view = [&] { return hsx.frame->findChild<LeverArmView*>(); };
+  auto view = [&] { return hsx.frame->findChild<LeverArmView*>(); };
   ASSERT_NE(view(), nullptr);
   EXPECT_NE(view()->scene().title.find("real_header.hsx"), std::string::npos);
   EXPECT_EQ(hsx.selected_path(), a);
