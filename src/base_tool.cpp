@@ -65,6 +65,10 @@ std::string utf8_of(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
+// Set on the frame while an entry's Enter runs the tool, so that the same key
+// press, passed on to the frame, does not run it again.
+constexpr const char* kEnterTaken = "corvalenEnterTaken";
+
 // Enter that no control of the form took: a focused push button presses
 // itself, anything else on the form (drop-down, checkbox, radio button)
 // runs the tool. Entries run it themselves; report areas keep it.
@@ -80,7 +84,13 @@ class EnterKey : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    // An entry of the form ran the tool already (make_entry).
+    if (frame_->property(kEnterTaken).toBool()) {
+      frame_->setProperty(kEnterTaken, false);
+      return true;
+    }
     QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !frame_->isAncestorOf(focus)) focus = frame_->focusWidget();
     if (focus != nullptr && frame_->isAncestorOf(focus)) {
       if (qobject_cast<QLineEdit*>(focus) != nullptr) return false;
       if (qobject_cast<QAbstractScrollArea*>(focus) != nullptr) return false;
@@ -200,7 +210,10 @@ QLineEdit* BaseTool::make_entry(const Holder& h, int width) {
   auto* e = new QLineEdit;
   e->setFixedWidth(ui::chars_width(e->font(), width) + kEntryFrame);
   ui::bind(h, e);
-  QObject::connect(e, &QLineEdit::returnPressed, e, [this] { press_action(); });
+  QObject::connect(e, &QLineEdit::returnPressed, e, [this] {
+    frame->setProperty(kEnterTaken, true);
+    press_action();
+  });
   return e;
 }
 
@@ -332,7 +345,8 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   probe.endLayout();
   const double line_height = line.height();
   const int margin = static_cast<int>(text->document()->documentMargin());
-  const int lines_height = static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 2;
+  // + 2 for the text area's own frame, + 2 for its 1 px border (the focus mark).
+  const int lines_height = static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 4;
   text->setFixedHeight(lines_height);
   // The sideways scrollbar, while it shows, comes on top of the lines.
   QScrollBar* sideways = text->horizontalScrollBar();

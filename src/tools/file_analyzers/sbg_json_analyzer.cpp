@@ -2,6 +2,7 @@
 // writes its configuration report and draws the lever arms in 3-D.
 #include "sbg_json_analyzer.h"
 
+#include <QLabel>
 #include <algorithm>
 
 #include "core/number_text.h"
