@@ -252,8 +252,7 @@ TEST_F(SbgTool, ADocumentTheReportCannotWalkShowsItsKeyPath) {
 
 TEST_F(SbgTool, UndecodableBytesBecomeReplacementCharacters) {
   analyze(write("latin1.json", "{\"device\": {\"productCode\": \"Caf\xE9\"}}"));
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_FALSE(f.dialogs()[0].error);
+  EXPECT_TRUE(f.dialogs().empty());  // no lever arms: said in the picture area, not a dialog
   EXPECT_NE(f.report().find("Caf\uFFFD"), std::string::npos);
 }
 
@@ -300,8 +299,7 @@ TEST_F(SbgTool, ProcessingSoftwareExportReportAndView) {
 
 TEST_F(SbgTool, AByteOrderMarkIsNoSyntaxError) {
   analyze(data_path("file_analyzers/sbg/byte_order_mark.json"));
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_FALSE(f.dialogs()[0].error) << f.dialogs()[0].message;
+  EXPECT_TRUE(f.dialogs().empty());  // no lever arms: said in the picture area, not a dialog
   std::string expected = read_file(data_path("file_analyzers/sbg/byte_order_mark.report.txt"));
   expected.pop_back();
   EXPECT_EQ(f.report(), expected);
