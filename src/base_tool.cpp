@@ -1,6 +1,10 @@
 #include "base_tool.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -61,8 +65,53 @@ std::string utf8_of(const std::filesystem::path& p) {
   return std::string(s.begin(), s.end());
 }
 
+// Set on the frame while an entry's Enter runs the tool, so that the same key
+// press, passed on to the frame, does not run it again.
+constexpr const char* kEnterTaken = "corvalenEnterTaken";
+
+// Enter that no control of the form took: a focused push button presses
+// itself, anything else on the form (drop-down, checkbox, radio button)
+// runs the tool. Entries run it themselves; report areas keep it.
+class EnterKey : public QObject {
+ public:
+  EnterKey(QWidget* frame, BaseTool* tool) : QObject(frame), frame_(frame), tool_(tool) {
+    frame->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != frame_ || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    // An entry of the form ran the tool already (make_entry).
+    if (frame_->property(kEnterTaken).toBool()) {
+      frame_->setProperty(kEnterTaken, false);
+      return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !frame_->isAncestorOf(focus)) focus = frame_->focusWidget();
+    if (focus != nullptr && frame_->isAncestorOf(focus)) {
+      if (qobject_cast<QLineEdit*>(focus) != nullptr) return false;
+      if (qobject_cast<QAbstractScrollArea*>(focus) != nullptr) return false;
+      auto* button = qobject_cast<QAbstractButton*>(focus);
+      if (button != nullptr && !button->isCheckable()) {
+        if (button->isEnabled()) button->click();
+        return true;
+      }
+    }
+    tool_->press_action();
+    return true;
+  }
+
+ private:
+  QWidget* frame_;
+  BaseTool* tool_;
+};
+
 }  // namespace
 
+void BaseTool::install_enter_key() { new EnterKey(frame, this); }
 
 void BaseTool::build_ui() { throw std::logic_error(name() + ": build_ui() not implemented"); }
 
@@ -72,13 +121,49 @@ QWidget* BaseTool::place(QWidget* w, Pad pad, Anchor anchor, QWidget* before) {
   return ui::pack(frame, w, pad, anchor, before);
 }
 
+namespace {
+
+// The property of a field's widget holding the label the user sees beside it.
+constexpr const char* kFieldLabel = "corvalenFieldLabel";
+
+// "Receive Beamwidth" of a label "Receive Beamwidth:".
+QString shown_label(const QString& text) {
+  QString t = text.trimmed();
+  while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+  return t.trimmed();
+}
+
+}  // namespace
+
 void BaseTool::register_var(const std::string& key, Holder h, QWidget* widget) {
   _vars[key] = std::move(h);
   if (widget != nullptr) {
     _widgets[key] = widget;
+    // Messages name a field by its row label: the one made last in the
+    // widget's own row (a checkbox by its own text).
+    for (auto it = row_labels_.rbegin(); it != row_labels_.rend(); ++it) {
+      if (!it->isNull() && (*it)->parentWidget() == widget->parentWidget()) {
+        widget->setProperty(kFieldLabel, shown_label((*it)->text()));
+        break;
+      }
+    }
   } else {
     _widgets.erase(key);
   }
+}
+
+void BaseTool::set_field_name(const std::string& key, std::string_view name) {
+  const auto it = _widgets.find(key);
+  if (it != _widgets.end() && it->second != nullptr) it->second->setProperty(kFieldLabel, qs(name));
+}
+
+std::string BaseTool::field_name(const std::string& key) const {
+  const auto it = _widgets.find(key);
+  if (it != _widgets.end() && it->second != nullptr) {
+    const QString label = it->second->property(kFieldLabel).toString();
+    if (!label.isEmpty()) return label.toStdString();
+  }
+  return "'" + key + "'";
 }
 
 std::vector<QRadioButton*> BaseTool::add_radio_group(
@@ -125,7 +210,10 @@ QLineEdit* BaseTool::make_entry(const Holder& h, int width) {
   auto* e = new QLineEdit;
   e->setFixedWidth(ui::chars_width(e->font(), width) + kEntryFrame);
   ui::bind(h, e);
-  QObject::connect(e, &QLineEdit::returnPressed, e, [this] { press_action(); });
+  QObject::connect(e, &QLineEdit::returnPressed, e, [this] {
+    frame->setProperty(kEnterTaken, true);
+    press_action();
+  });
   return e;
 }
 
@@ -244,8 +332,10 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   text->setFrameShape(QFrame::NoFrame);
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  text->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: #222222; border: none; }")
-                          .arg(qs(theme.color("output_bg", "#f0f4f8"))));
+  // The frame turns the accent colour while the keyboard is in the area.
+  text->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: #222222; border: 1px solid %1; }"
+                                     " QPlainTextEdit:focus { border: 1px solid %2; }")
+                          .arg(qs(theme.color("output_bg", "#f0f4f8")), qs(theme.color("accent", "#1a6fa8"))));
   // `height` whole lines: measured as the text area lays a line out, which
   // can be taller than the font's nominal line spacing.
   QTextLayout probe(QStringLiteral("X"), text->font());
@@ -255,7 +345,8 @@ QPlainTextEdit* BaseTool::add_output_area(int height) {
   probe.endLayout();
   const double line_height = line.height();
   const int margin = static_cast<int>(text->document()->documentMargin());
-  const int lines_height = static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 2;
+  // + 2 for the text area's own frame, + 2 for its 1 px border (the focus mark).
+  const int lines_height = static_cast<int>(std::ceil(height * line_height)) + 2 * margin + 4;
   text->setFixedHeight(lines_height);
   // The sideways scrollbar, while it shows, comes on top of the lines.
   QScrollBar* sideways = text->horizontalScrollBar();
@@ -301,6 +392,7 @@ QPushButton* BaseTool::add_report_action(std::string_view text, std::string_view
   b->setCursor(Qt::PointingHandCursor);
   if (!tooltip.empty()) b->setToolTip(qs(tooltip));
   QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+  lock_while_busy(b);
   auto* row = static_cast<QBoxLayout*>(report_actions_->layout());
   row->insertWidget(row->count() - 1, b);  // before the closing stretch
   return b;
@@ -318,6 +410,8 @@ QLineEdit* BaseTool::add_file_picker(const std::string& key, std::string_view la
   layout->addWidget(browse);
   layout->addStretch(1);
   const bool first = file_key_.empty();
+  lock_while_busy(entry);
+  lock_while_busy(browse);
   QObject::connect(browse, &QPushButton::clicked, browse, [this, key, filetypes, first] {
     pick_files(key, filetypes, first && takes_several_files());
   });
@@ -348,7 +442,8 @@ bool BaseTool::press_action() {
 bool BaseTool::open_file(const std::string& path) { return open_files({path}); }
 
 bool BaseTool::open_files(const std::vector<std::string>& paths) {
-  if (file_key_.empty() || paths.empty()) return false;
+  // A working run's inputs stay as they are.
+  if (file_key_.empty() || paths.empty() || busy()) return false;
   remember_folder(paths.front());
   _vars.at(file_key_)->set(takes_several_files() ? join_paths(paths) : paths.front());
   press_action();
@@ -356,11 +451,12 @@ bool BaseTool::open_files(const std::vector<std::string>& paths) {
 }
 
 void BaseTool::browse_file() {
-  if (file_key_.empty()) return;
+  if (file_key_.empty() || busy()) return;
   pick_files(file_key_, file_types_, takes_several_files());
 }
 
 void BaseTool::pick_files(const std::string& key, const FileTypes& filetypes, bool several) {
+  if (busy()) return;  // Ctrl+O while a run works
   std::vector<std::string> picked;
   if (several) {
     auto files = desktop().ask_open_files(frame->window(), filetypes, last_folder());
@@ -381,11 +477,29 @@ std::string BaseTool::last_folder() const {
   return desktop().read_setting("folders/" + name()).value_or(std::string());
 }
 
-void BaseTool::remember_folder(const std::string& path_in_folder) {
+namespace {
+
+std::string folder_of(const std::string& path_in_folder) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(fs_path(path_in_folder), ec).parent_path();
-  if (ec || folder.empty()) return;
-  desktop().write_setting("folders/" + name(), utf8_of(folder));
+  return ec ? std::string() : utf8_of(folder);
+}
+
+}  // namespace
+
+void BaseTool::remember_folder(const std::string& path_in_folder) {
+  const std::string folder = folder_of(path_in_folder);
+  if (!folder.empty()) desktop().write_setting("folders/" + name(), folder);
+}
+
+std::string BaseTool::last_output_folder() const {
+  const auto saved = desktop().read_setting("output_folders/" + name());
+  return saved && !saved->empty() ? *saved : last_folder();
+}
+
+void BaseTool::remember_output_folder(const std::string& path_in_folder) {
+  const std::string folder = folder_of(path_in_folder);
+  if (!folder.empty()) desktop().write_setting("output_folders/" + name(), folder);
 }
 
 std::string BaseTool::report_file_name() const {
@@ -414,10 +528,10 @@ std::string BaseTool::name_stem() const {
 
 void BaseTool::save_report() {
   QPlainTextEdit* out = output();
-  if (out == nullptr || out->document()->isEmpty()) return;
+  if (out == nullptr || out->document()->isEmpty() || busy()) return;
   const std::string text = result_text();
   std::string suggested = report_file_name();
-  const std::string folder = last_folder();
+  const std::string folder = last_output_folder();
   if (!folder.empty()) suggested = utf8_of(fs_path(folder) / fs_path(suggested));
   const auto path = desktop().ask_save_file(frame->window(), {{"Text files", "*.txt"}, {"All files", "*.*"}}, suggested);
   if (!path) return;
@@ -427,7 +541,7 @@ void BaseTool::save_report() {
     show_error("Could not save the report: " + error);
     return;
   }
-  remember_folder(*path);
+  remember_output_folder(*path);
 }
 
 const Holder& BaseTool::holder(const std::string& key) const {
@@ -441,7 +555,7 @@ std::string BaseTool::get(const std::string& key) const { return std::string(tri
 double BaseTool::get_float(const std::string& key) const {
   const std::string text = get(key);
   if (auto v = parse_number(text)) return *v;
-  throw ValueError("'" + text + "' is not a valid number for '" + key + "'");
+  throw ValueError("'" + text + "' is not a valid number for " + field_name(key));
 }
 
 long long BaseTool::get_int(const std::string& key) const {
@@ -452,7 +566,7 @@ long long BaseTool::get_int(const std::string& key) const {
   if (is_whole_number_text(text)) {
     return trim(text).starts_with('-') ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
   }
-  throw ValueError("'" + text + "' is not a valid integer for '" + key + "'");
+  throw ValueError("'" + text + "' is not a valid integer for " + field_name(key));
 }
 
 bool BaseTool::get_bool(const std::string& key) const { return holder(key)->get_bool(); }

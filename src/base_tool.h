@@ -126,6 +126,12 @@ class CORVALEN_API BaseTool {
   // so that the field's range check refuses it with its own message.
   long long get_int(const std::string& key) const;
   bool get_bool(const std::string& key) const;
+  // The field as messages name it: its row label ("Receive Beamwidth"), or
+  // the key in quotes for a field shown without one.
+  std::string field_name(const std::string& key) const;
+  // Names the field of key for messages, where its row label alone does not
+  // tell it from another ("Latitude Decimal Degrees").
+  void set_field_name(const std::string& key, std::string_view name);
 
   // ---- The report area (each does nothing when the tool has none) ----
   void set_result(std::string_view text);
@@ -171,6 +177,13 @@ class CORVALEN_API BaseTool {
   // The strip under the action buttons holding the progress bar and
   // "Cancel" (nullptr before the first background run).
   QWidget* progress_strip() const;
+  // Called whenever a background run starts or ends (the window marks the
+  // tool's sidebar row while it works).
+  void on_busy_changed(std::function<void()> callback) { busy_changed_ = std::move(callback); }
+  // A control that changes or reads a run's inputs or outputs (file field,
+  // Browse…, save buttons): disabled while a run works, as the action
+  // buttons are; Cancel stays.
+  void lock_while_busy(QWidget* w);
 
   // ---- For tools that build their own rows ----
   // Registers a holder (and optionally its widget) under key, replacing any
@@ -246,9 +259,15 @@ class CORVALEN_API BaseTool {
   // The tool's name as a file name: lower case, words joined by underscores
   // ("hsx_file_analyzer").
   std::string name_stem() const;
-  // The folder this tool's file dialogs start in (settings "folders/<NAME>").
+  // The folder this tool's open dialogs start in: where its files came from
+  // last (settings "folders/<NAME>").
   std::string last_folder() const;
   void remember_folder(const std::string& path_in_folder);
+  // The folder its save dialogs start in: where it saved last (settings
+  // "output_folders/<NAME>"), else where its files came from. Kept apart,
+  // so that saving a report elsewhere does not move the next file dialog.
+  std::string last_output_folder() const;
+  void remember_output_folder(const std::string& path_in_folder);
 
   QWidget* frame;
   Theme theme;
@@ -268,6 +287,10 @@ class CORVALEN_API BaseTool {
   std::string file_key_;
   FileTypes file_types_;
   QWidget* report_actions_ = nullptr;
+
+  std::vector<QPointer<QWidget>> busy_locked_;
+  std::function<void()> busy_changed_;
+  void install_enter_key();
 
   struct Background;
   std::unique_ptr<Background> background_;

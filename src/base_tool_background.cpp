@@ -35,12 +35,13 @@ struct BaseTool::Background {
   QPointer<QWidget> strip;
   QPointer<QProgressBar> bar;
   QPointer<QPushButton> cancel;
-  std::vector<QPointer<QPushButton>> disabled;
+  std::vector<QPointer<QWidget>> disabled;
 };
 
 // Here rather than beside the form code: both need Background complete.
 BaseTool::BaseTool(QWidget* frame_, Theme theme_) : frame(frame_), theme(std::move(theme_)) {
   ui::column(frame);
+  install_enter_key();
 }
 
 BaseTool::~BaseTool() {
@@ -114,10 +115,15 @@ void BaseTool::run_in_background(std::function<Finish(JobControl&)> work) {
   bg.job = std::make_unique<JobControl>(bg.stop.get_token());
 
   bg.disabled.clear();
-  for (QPushButton* b : action_buttons()) {
-    if (b->isEnabled()) {
-      b->setEnabled(false);
-      bg.disabled.emplace_back(b);
+  const auto buttons = action_buttons();
+  std::vector<QWidget*> locked(buttons.begin(), buttons.end());
+  for (const auto& w : busy_locked_) {
+    if (w) locked.push_back(w);
+  }
+  for (QWidget* w : locked) {
+    if (w->isEnabled()) {
+      w->setEnabled(false);
+      bg.disabled.emplace_back(w);
     }
   }
   frame->setCursor(Qt::BusyCursor);
@@ -126,6 +132,7 @@ void BaseTool::run_in_background(std::function<Finish(JobControl&)> work) {
 
   JobControl* job = bg.job.get();
   QObject* context = &bg.context;
+  if (busy_changed_) busy_changed_();
   bg.thread = std::jthread([this, work = std::move(work), job, context, generation] {
     Finish finish;
     std::exception_ptr error;
@@ -163,6 +170,7 @@ void BaseTool::finish_background(std::uint64_t generation, Finish finish, std::e
   bg.disabled.clear();
   frame->unsetCursor();
   bg.job.reset();
+  if (busy_changed_) busy_changed_();
   if (stopped) return;
   if (error) {
     show_failure(error);
@@ -199,7 +207,12 @@ void BaseTool::stop_background() {
     background_->disabled.clear();
     background_->job.reset();
     frame->unsetCursor();
+    if (busy_changed_) busy_changed_();
   }
+}
+
+void BaseTool::lock_while_busy(QWidget* w) {
+  if (w != nullptr) busy_locked_.emplace_back(w);
 }
 
 const JobControl* BaseTool::running_job() const { return busy() ? background_->job.get() : nullptr; }

@@ -3,11 +3,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <variant>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <thread>
@@ -109,6 +117,11 @@ std::vector<std::string> page_table(const std::vector<FileOutcome>& outcomes, co
 
 }  // namespace
 
+FileAnalyzerTool::~FileAnalyzerTool() {
+  // The table outlives the tool on the panel: its signals no longer reach it.
+  if (summary_view_) QObject::disconnect(summary_view_.data(), nullptr, nullptr, nullptr);
+}
+
 std::vector<std::string> FileAnalyzerTool::paths() const { return split_paths(get(FILE_KEY)); }
 
 void FileAnalyzerTool::check_paths(const std::vector<std::string>& paths, const std::string& empty_message) {
@@ -172,6 +185,8 @@ void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes) {
   last_.pictured = none;
   if (last_.outcomes.size() == 1) {
     const FileOutcome& o = last_.outcomes.front();
+    // One file shown: no table of several.
+    if (!summary_view_.isNull() && (!o.report.empty() || !o.error)) ui::set_packed(summary_view_.data(), false);
     if (!o.report.empty() || !o.error) {
       show(o, true);
       last_.pictured = 0;
@@ -192,7 +207,98 @@ void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes) {
   }
   set_result(several_text(last_.outcomes));
   shown_ = last_;
+  fill_summary_view();
   update_exports();
+}
+
+std::string FileAnalyzerTool::summary_display(const std::string& /*column*/, const SummaryValue& value) const {
+  if (const auto* d = std::get_if<double>(&value)) return std::isfinite(*d) ? fixed(*d, 4) : plain(*d);
+  return summary_value_text(value);
+}
+
+void FileAnalyzerTool::fill_summary_view() {
+  if (summary_view_.isNull()) return;
+  const auto& outcomes = shown_.outcomes;
+  const std::vector<std::string> columns = summary_columns(outcomes);
+  QTableWidget* table = summary_view_;
+  const QSignalBlocker quiet(table);
+  table->clear();
+  table->clearSpans();
+  table->setColumnCount(static_cast<int>(columns.size()));
+  table->setRowCount(static_cast<int>(outcomes.size()));
+  QStringList headers;
+  for (const auto& c : columns) headers << QString::fromStdString(c);
+  table->setHorizontalHeaderLabels(headers);
+  for (std::size_t r = 0; r < outcomes.size(); ++r) {
+    const FileOutcome& o = outcomes[r];
+    const int row = static_cast<int>(r);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string& column = columns[c];
+      QString text;
+      bool number = false;
+      if (column == "file") {
+        text = QFileInfo(QString::fromStdString(o.path)).fileName();
+      } else if (column == "error") {
+        text = o.error ? QString::fromStdString(*o.error).replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
+      } else if (const SummaryValue* v = o.cell(column)) {
+        text = QString::fromStdString(summary_display(column, *v));
+        number = std::holds_alternative<std::int64_t>(*v) || std::holds_alternative<double>(*v);
+      }
+      auto* item = new QTableWidgetItem(text);
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+      if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (column == "file") item->setToolTip(QString::fromStdString(o.path));
+      table->setItem(row, static_cast<int>(c), item);
+    }
+    if (o.error && columns.size() > 2) {
+      // A failed file: its error right beside its name, across the figures it has not.
+      auto* error = new QTableWidgetItem(QString::fromStdString(*o.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+      error->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+      error->setForeground(QColor("#b00020"));
+      error->setToolTip(QString::fromStdString(*o.error));
+      table->setItem(row, 1, error);
+      table->setSpan(row, 1, 1, static_cast<int>(columns.size()) - 1);
+    }
+  }
+  table->resizeColumnsToContents();
+  table->resizeRowsToContents();
+  // Up to ten rows show at once; more scroll in the table.
+  const int rows = std::min<int>(table->rowCount(), 10);
+  int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
+  for (int r = 0; r < rows; ++r) height += table->rowHeight(r);
+  if (table->horizontalScrollBar()->isVisible() || table->horizontalHeader()->length() > table->viewport()->width()) {
+    height += table->horizontalScrollBar()->sizeHint().height();
+  }
+  table->setFixedHeight(height);
+  if (shown_.pictured < outcomes.size()) table->selectRow(static_cast<int>(shown_.pictured));
+  ui::set_packed(table, true);
+}
+
+std::string FileAnalyzerTool::selected_path() const {
+  const auto& outcomes = shown_.outcomes;
+  if (outcomes.size() == 1) return outcomes.front().path;
+  if (summary_view_.isNull()) return {};
+  const int row = summary_view_->currentRow();
+  if (row < 0 || static_cast<std::size_t>(row) >= outcomes.size()) return {};
+  return outcomes[static_cast<std::size_t>(row)].path;
+}
+
+void FileAnalyzerTool::show_pictures_of(std::size_t i) {
+  if (busy() || i >= shown_.outcomes.size() || shown_.outcomes.size() < 2 || i == shown_.pictured) return;
+  const FileOutcome& o = shown_.outcomes[i];
+  if (o.error && o.report.empty()) return;  // nothing to picture
+  // show() writes the file's report too: the summary text stays, scrolled as it was.
+  auto* out = qobject_cast<QPlainTextEdit*>(_widgets.count(OUTPUT_KEY) ? _widgets.at(OUTPUT_KEY) : nullptr);
+  const int v = out ? out->verticalScrollBar()->value() : 0;
+  const int h = out ? out->horizontalScrollBar()->value() : 0;
+  show(o, false);
+  set_result(several_text(shown_.outcomes));
+  if (out != nullptr) {
+    out->verticalScrollBar()->setValue(v);
+    out->horizontalScrollBar()->setValue(h);
+  }
+  shown_.pictured = i;
+  if (last_.time == shown_.time && last_.outcomes.size() == shown_.outcomes.size()) last_.pictured = i;
 }
 
 void FileAnalyzerTool::form_built() {
@@ -211,6 +317,21 @@ void FileAnalyzerTool::form_built() {
       QObject::connect(shortcut, &QShortcut::activated, row, [this, action = action] { (this->*action)(); });
     }
   }
+  // The summary table of several files, between the pictures and the report.
+  summary_view_ = new QTableWidget;
+  summary_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  summary_view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  summary_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  summary_view_->verticalHeader()->hide();
+  summary_view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  summary_view_->setWordWrap(false);
+  QObject::connect(summary_view_.data(), &QTableWidget::itemSelectionChanged, summary_view_.data(), [this] {
+    const int row = summary_view_->currentRow();
+    if (row >= 0) show_pictures_of(static_cast<std::size_t>(row));
+  });
+  const auto out = _widgets.find(OUTPUT_KEY);
+  place(summary_view_.data(), {20, 4, 4}, ui::Anchor::Stretch, out != _widgets.end() ? out->second : nullptr);
+  ui::set_packed(summary_view_.data(), false);
   update_exports();
 }
 
@@ -234,7 +355,7 @@ namespace {
 
 // The save dialog, proposing `name` in the folder the tool used last.
 std::optional<std::string> ask_save_path(FileAnalyzerTool& tool, const FileTypes& types, const std::string& name) {
-  const std::string folder = tool.last_folder();
+  const std::string folder = tool.last_output_folder();
   const std::string suggested = folder.empty() ? name : QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name)).toStdString();
   return desktop().ask_save_file(tool.frame->window(), types, suggested);
 }
@@ -242,7 +363,7 @@ std::optional<std::string> ask_save_path(FileAnalyzerTool& tool, const FileTypes
 }  // namespace
 
 void FileAnalyzerTool::export_pdf() {
-  if (shown_.outcomes.empty()) return;
+  if (shown_.outcomes.empty() || busy()) return;
   const auto path = ask_save_path(*this, {{"PDF documents", "*.pdf"}}, shown_file_name("_report.pdf"));
   if (!path) return;
   std::string error;
@@ -250,11 +371,11 @@ void FileAnalyzerTool::export_pdf() {
     show_error("Could not save the PDF: " + error);
     return;
   }
-  remember_folder(*path);
+  remember_output_folder(*path);
 }
 
 void FileAnalyzerTool::save_summary() {
-  if (shown_.outcomes.empty()) return;
+  if (shown_.outcomes.empty() || busy()) return;
   const auto path =
       ask_save_path(*this, {{"CSV files", "*.csv"}, {"All files", "*.*"}}, shown_file_name("_summary.csv"));
   if (!path) return;
@@ -263,7 +384,7 @@ void FileAnalyzerTool::save_summary() {
     show_error("Could not save the summary: " + error);
     return;
   }
-  remember_folder(*path);
+  remember_output_folder(*path);
 }
 
 std::string FileAnalyzerTool::several_text(const std::vector<FileOutcome>& outcomes) const {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <QTableWidget>
+
 #include "base_tool.h"
 #include "core/file_outcome.h"
 #include "widgets/report_document.h"
@@ -30,6 +32,7 @@ namespace corvalen {
 class CORVALEN_API FileAnalyzerTool : public BaseTool {
  public:
   using BaseTool::BaseTool;
+  ~FileAnalyzerTool() override;
   using Analysis = std::function<FileOutcome(const std::string& path, JobControl& job)>;
 
   // The key of the file field.
@@ -50,6 +53,9 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   virtual std::vector<std::string> summary_columns(const std::vector<FileOutcome>& outcomes) const;
   // The columns as the runner's help lists them.
   virtual std::string summary_help() const;
+  // A figure as the window's summary table shows it: as the tool's report
+  // prints it (reals with four decimals unless the tool says otherwise).
+  virtual std::string summary_display(const std::string& column, const SummaryValue& value) const;
   // An outcome's pictures for a document. `shown` is true for the outcome
   // the window shows: its pictures then follow the user's view of them.
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
@@ -75,6 +81,16 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // "Save summary…": the shown run's summary rows as CSV, as the runner's
   // --summary csv writes them.
   void save_summary();
+  // The window's summary table of a several-file run (hidden otherwise):
+  // one row per file, a failed file's error beside its name; choosing a row
+  // shows that file's pictures.
+  QTableWidget* summary_view() const { return summary_view_; }
+  // The file of the row chosen in the summary table; with one file, that
+  // file. Empty when there is none.
+  std::string selected_path() const;
+  // Shows the pictures of the run's outcome i (the summary table's row i).
+  void show_pictures_of(std::size_t i);
+
   // The file name the save dialogs propose: the shown file's name (the
   // tool's when several were analysed), then `ending` ("_report.pdf").
   std::string shown_file_name(const std::string& ending) const;
@@ -103,6 +119,7 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   };
 
   void present(std::vector<FileOutcome> outcomes);
+  void fill_summary_view();
   void update_exports();
   ReportDocument document_of(const Run& run, bool live_pictures) const;
 
@@ -110,6 +127,7 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   Run shown_;
   QPointer<QPushButton> export_pdf_;
   QPointer<QPushButton> save_summary_;
+  QPointer<QTableWidget> summary_view_;
 };
 
 }  // namespace corvalen

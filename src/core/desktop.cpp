@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -35,6 +36,17 @@ void Desktop::show_error(QWidget* parent, const std::string& title, const std::s
 
 void Desktop::show_info(QWidget* parent, const std::string& title, const std::string& message) {
   QMessageBox::information(parent, q(title), q(message));
+}
+
+bool Desktop::ask_yes_no(QWidget* parent, const std::string& title, const std::string& message,
+                         const std::string& yes, const std::string& no) {
+  QMessageBox box(QMessageBox::Question, q(title), q(message), QMessageBox::NoButton, parent);
+  QPushButton* yes_button = box.addButton(q(yes), QMessageBox::AcceptRole);
+  QPushButton* no_button = box.addButton(q(no), QMessageBox::RejectRole);
+  box.setDefaultButton(no_button);
+  box.setEscapeButton(no_button);
+  box.exec();
+  return box.clickedButton() == yes_button;
 }
 
 std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTypes& filetypes,
@@ -171,6 +183,15 @@ void RecordingDesktop::show_error(QWidget*, const std::string& title, const std:
 
 void RecordingDesktop::show_info(QWidget*, const std::string& title, const std::string& message) {
   dialogs.push_back({false, title, message});
+}
+
+bool RecordingDesktop::ask_yes_no(QWidget*, const std::string& title, const std::string& message,
+                                  const std::string&, const std::string&) {
+  questions.push_back({false, title, message});
+  if (queued_answers.empty()) return false;
+  const bool answer = queued_answers.front();
+  queued_answers.erase(queued_answers.begin());
+  return answer;
 }
 
 std::optional<std::string> RecordingDesktop::ask_open_file(QWidget*, const FileTypes&, const std::string& start_dir) {

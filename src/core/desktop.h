@@ -30,6 +30,9 @@ class CORVALEN_API Desktop {
   // Modal dialogs with one acknowledge button.
   virtual void show_error(QWidget* parent, const std::string& title, const std::string& message);
   virtual void show_info(QWidget* parent, const std::string& title, const std::string& message);
+  // A modal question with two buttons; true for `yes`. No (Escape) is the default.
+  virtual bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& message,
+                          const std::string& yes, const std::string& no);
 
   // The system's file-open dialog, starting in start_dir (the dialog's own
   // choice when empty); nullopt when the user cancels.
@@ -91,6 +94,8 @@ class CORVALEN_API RecordingDesktop : public Desktop {
   // queued single pick, then cancel.
   std::vector<std::vector<std::string>> queued_selections;
   std::vector<std::string> queued_saves;  // answers of the save dialog (cancel when none)
+  std::vector<bool> queued_answers;       // answers of ask_yes_no (no when none)
+  std::vector<Dialog> questions;          // the questions asked
   std::vector<std::string> open_dirs;     // the folder each open dialog started in
   std::vector<std::string> save_names;    // the name each save dialog proposed
   bool fail_starts = false;  // start_detached fails with "cannot start"
@@ -101,6 +106,8 @@ class CORVALEN_API RecordingDesktop : public Desktop {
 
   void show_error(QWidget* parent, const std::string& title, const std::string& message) override;
   void show_info(QWidget* parent, const std::string& title, const std::string& message) override;
+  bool ask_yes_no(QWidget* parent, const std::string& title, const std::string& message, const std::string& yes,
+                  const std::string& no) override;
   std::optional<std::string> ask_open_file(QWidget* parent, const FileTypes& filetypes,
                                            const std::string& start_dir = {}) override;
   std::optional<std::vector<std::string>> ask_open_files(QWidget* parent, const FileTypes& filetypes,

@@ -5,6 +5,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -34,6 +38,16 @@ namespace {
 constexpr const char* kDivider = "#2d3547";
 constexpr const char* kCaption = "#6a7a9a";
 
+// The sidebar's keyboard focus mark: a dashed frame inside the row.
+constexpr const char* kFocusMark = "#9ecbff";
+
+// A sidebar label's colours, and its focus mark while it has the keyboard.
+void paint_label(QLabel* label, const std::string& text, const std::string& background) {
+  label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border: 1px solid %2; }"
+                                      " QLabel:focus { border: 1px dashed %3; }")
+                           .arg(qs(text), qs(background), QLatin1String(kFocusMark)));
+}
+
 std::string theme_color(const char* key) { return THEME.color(key, "#000000"); }
 
 QString style_sheet() {
@@ -47,12 +61,10 @@ QLineEdit {
   border: 1px solid #a9b3c1; border-radius: 0px; padding: 2px 3px;
   selection-background-color: %1;
 }
-QLineEdit:focus { border: 1px solid %1; }
 QComboBox {
   background-color: #ffffff; color: #222222;
   border: 1px solid #a9b3c1; border-radius: 0px; padding: 2px 4px;
 }
-QComboBox:focus { border: 1px solid %1; }
 QComboBox::drop-down {
   subcontrol-origin: padding; subcontrol-position: top right; width: 18px;
   border: none; border-left: 1px solid #d0d8e4;
@@ -87,6 +99,11 @@ QScrollArea#sidebarCanvas QScrollBar::handle:vertical:hover { background: #4a567
 QPushButton[corvalenStyle="Accent.TButton"]:pressed { background-color: #0f4a72; }
 QPushButton[corvalenStyle="Accent.TButton"]:hover { background-color: #155d8e; }
 QPushButton[corvalenStyle="Accent.TButton"]:disabled { background-color: #8fb3cf; color: #eef3f8; }
+QLineEdit:focus { border: 2px solid %1; padding: 1px 2px; }
+QComboBox:focus { border: 2px solid %1; padding: 1px 3px; }
+QPushButton:focus, QToolButton[corvalenStyle="Toolbar.TButton"]:focus { border: 2px solid %1; padding: 4px 9px; }
+QPushButton[corvalenStyle="Accent.TButton"]:focus { border: 2px solid #0b2f4a; padding: 4px 12px; }
+QCheckBox:focus, QRadioButton:focus { background-color: #dce8f4; }
 )")
       .arg(accent, content);
 }
@@ -100,7 +117,7 @@ int wheel_units(int delta) {
 AppShell::AppShell(PluginRegistry& reg, const std::string& base_dir) : registry(reg), base_dir_(base_dir) {
   setWindowTitle(qs(std::string(APP_TITLE) + "  \u2014  " + VERSION));
   setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-  resize(1100, 700);
+  resize(START_WIDTH, START_HEIGHT);
   ui::set_background(this, theme_color("bg"));
   // A missing or unusable icon is skipped without a word.
   const QString icon_path = qs(base_dir_ + "/assets/corvalen.ico");
@@ -112,15 +129,36 @@ AppShell::AppShell(PluginRegistry& reg, const std::string& base_dir) : registry(
   _build_layout();
   _populate_sidebar();
   _show_welcome();
+  fit_to_screen();
   // Files dropped anywhere on the window open in the tool that reads them.
   setAcceptDrops(true);
   qApp->installEventFilter(this);
+  // Ctrl+1 … Ctrl+9 open the first nine tools; Ctrl+PgDn / Ctrl+PgUp the
+  // next and the previous one.
+  for (int i = 0; i < 9; ++i) {
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
+    connect(key, &QShortcut::activated, this, [this, i] {
+      std::vector<std::string> names;
+      for (const auto& [category, classes] : registry.by_category()) {
+        for (const ToolClass* cls : classes) names.push_back(cls->NAME());
+      }
+      if (static_cast<std::size_t>(i) < names.size() && open_tool_row(names[i])) {
+        focus_stop(static_cast<std::size_t>(i) + 1);
+      }
+    });
+  }
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
+          [this] { step_tool(1); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+          [this] { step_tool(-1); });
 }
 
 AppShell::~AppShell() {
   qApp->removeEventFilter(this);
   hide_tooltip();
-  _active_tool.reset();
+  // Runs still working stop before their widgets go.
+  _active_tool = nullptr;
+  tools_.clear();
   // The widgets go while the window's own members still live: their
   // handlers refer to them.
   delete takeCentralWidget();
@@ -161,12 +199,13 @@ void AppShell::_build_layout() {
 
   _sidebar_title = new QLabel(QStringLiteral("\U0001F3E0  Corvalen Tools"));
   _sidebar_title->setFont(FontSpec("Segoe UI", 13, FontSpec::Bold).qfont());
-  ui::set_label_colors(_sidebar_title, "#ffffff", theme_color("bg"));
-  _sidebar_title->setContentsMargins(14, 16, 14, 16);
+  paint_label(_sidebar_title, "#ffffff", theme_color("bg"));
+  _sidebar_title->setContentsMargins(13, 15, 13, 15);  // and the 1 px frame of the focus mark
   _sidebar_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   _sidebar_title->setCursor(Qt::PointingHandCursor);
   ui::on_click(_sidebar_title, [this] { _show_welcome(); });
   _make_tooltip(_sidebar_title, "Home");
+  add_stop(_sidebar_title, [this] { _show_welcome(); });
   side->addWidget(_sidebar_title);
 
   auto* divider = ui::hrule(kDivider);
@@ -204,12 +243,12 @@ void AppShell::_build_layout() {
   _content_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _content_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ui::set_background(_content_canvas->viewport(), theme_color("content_bg"));
-  _tool_frame = new QWidget;
-  _tool_frame->setObjectName(QStringLiteral("toolFrame"));
-  ui::set_background(_tool_frame, theme_color("content_bg"));
-  ui::column(_tool_frame);
+  _tool_frame = new_panel();
   _content_canvas->setWidget(_tool_frame);
   _content_canvas->viewport()->installEventFilter(this);
+  // Tools not shown wait here, hidden, with everything the user did in them.
+  parking_ = new QWidget(central);
+  parking_->hide();
   connect(_content_canvas->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { hide_tooltip(); });
   content_layout->addWidget(_content_canvas);
   h->addWidget(_content, 1);
@@ -245,8 +284,9 @@ void AppShell::_populate_sidebar() {
 
 namespace {
 
-// A sidebar row: a strip covered by its label.
-std::pair<QWidget*, QLabel*> make_row(const std::string& text) {
+// A sidebar row: a strip covered by its label, and a busy mark at its end
+// (empty while the tool is idle).
+std::pair<QWidget*, QLabel*> make_row(const std::string& text, QLabel** mark = nullptr) {
   auto* strip = new QWidget;
   ui::set_background(strip, THEME.color("bg", "#1e2533"));
   strip->setCursor(Qt::PointingHandCursor);
@@ -254,25 +294,36 @@ std::pair<QWidget*, QLabel*> make_row(const std::string& text) {
   auto* label = new QLabel(qs("  " + text));
   label->setTextFormat(Qt::PlainText);
   label->setFont(THEME.font("font_sidebar", {"Segoe UI", 10}).qfont());
-  label->setContentsMargins(10, 7, 10, 7);
+  label->setContentsMargins(9, 6, 9, 6);  // and the 1 px frame of the focus mark
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setCursor(Qt::PointingHandCursor);
-  ui::set_label_colors(label, THEME.color("sidebar_fg", "#c8d0e0"), THEME.color("bg", "#1e2533"));
+  paint_label(label, THEME.color("sidebar_fg", "#c8d0e0"), THEME.color("bg", "#1e2533"));
   layout->addWidget(label, 1);
+  if (mark != nullptr) {
+    *mark = new QLabel;
+    (*mark)->setTextFormat(Qt::PlainText);
+    (*mark)->setFont(THEME.font("font_sidebar", {"Segoe UI", 10}).qfont());
+    (*mark)->setStyleSheet(QStringLiteral("QLabel { color: #f0b429; background: transparent; }"));
+    (*mark)->setContentsMargins(0, 0, 10, 0);
+    (*mark)->setToolTip(QStringLiteral("Running"));
+    layout->addWidget(*mark);
+  }
   return {strip, label};
 }
 
 void paint_row(QWidget* strip, QLabel* label, const std::string& background, const std::string& text) {
   ui::set_background(strip, background);
-  ui::set_label_colors(label, text, background);
+  paint_label(label, text, background);
 }
 
 }  // namespace
 
 void AppShell::_add_sidebar_item(const ToolClass* cls) {
-  auto [strip, label] = make_row(cls->NAME());
+  QLabel* mark = nullptr;
+  auto [strip, label] = make_row(cls->NAME(), &mark);
   ui::pack(_sidebar_inner, strip, {0, 0, 0}, Anchor::Stretch);
   _sidebar_btns[cls->NAME()] = {strip, label};
+  busy_marks_[cls->NAME()] = mark;
   const std::string name = cls->NAME();
   // A row whose label shows a tooltip keeps its colours: only the strip,
   // hidden beneath the label, takes the hover colour.
@@ -280,15 +331,17 @@ void AppShell::_add_sidebar_item(const ToolClass* cls) {
   auto paint = [this, name, tooltip, strip = strip, label = label](const char* colour_key) {
     if (name == _get_active_name()) return;
     ui::set_background(strip, theme_color(colour_key));
-    if (!tooltip) ui::set_label_colors(label, theme_color("sidebar_fg"), theme_color(colour_key));
+    if (!tooltip) paint_label(label, theme_color("sidebar_fg"), theme_color(colour_key));
   };
+  auto open = [this, cls, strip = strip, label = label] { _open_tool(cls, strip, label); };
   for (QWidget* w : {strip, static_cast<QWidget*>(label)}) {
-    ui::on_click(w, [this, cls, strip = strip, label = label] { _open_tool(cls, strip, label); });
+    ui::on_click(w, open);
     ui::on_event(w, QEvent::Enter, [paint] { paint("sidebar_hover"); });
     ui::on_event(w, QEvent::Leave, [paint] { paint("bg"); });
   }
   // A tooltip takes over the label's enter and leave handlers.
   if (tooltip) _make_tooltip(label, cls->DESCRIPTION());
+  add_stop(label, open);
 }
 
 void AppShell::_add_sidebar_action(const std::string& text, std::function<void()> action) {
@@ -303,31 +356,162 @@ void AppShell::_add_sidebar_action(const std::string& text, std::function<void()
       paint_row(strip, label, theme_color("bg"), theme_color("sidebar_fg"));
     });
   }
+  add_stop(label, action);
+}
+
+void AppShell::add_stop(QLabel* label, std::function<void()> action) {
+  // One stop of the sidebar is in the Tab chain at a time (the one the
+  // keyboard was on last); the arrows move between them.
+  label->setFocusPolicy(stops_.empty() ? Qt::StrongFocus : Qt::ClickFocus);
+  stops_.push_back(label);
+  stop_actions_[label] = std::move(action);
+}
+
+void AppShell::focus_stop(std::size_t index) {
+  if (index >= stops_.size()) return;
+  for (QLabel* stop : stops_) stop->setFocusPolicy(Qt::ClickFocus);
+  QLabel* stop = stops_[index];
+  stop->setFocusPolicy(Qt::StrongFocus);
+  stop->setFocus(Qt::OtherFocusReason);
+  if (_sidebar_inner->isAncestorOf(stop)) _sidebar_canvas->ensureWidgetVisible(stop, 0, 0);
+}
+
+bool AppShell::handle_sidebar_key(QLabel* stop, QKeyEvent* key) {
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const auto it = std::find(stops_.begin(), stops_.end(), stop);
+  const auto index = static_cast<std::size_t>(it - stops_.begin());
+  switch (key->key()) {
+    case Qt::Key_Up:
+      if (index > 0) focus_stop(index - 1);
+      return true;
+    case Qt::Key_Down:
+      focus_stop(index + 1);
+      return true;
+    case Qt::Key_Home:
+      focus_stop(0);
+      return true;
+    case Qt::Key_End:
+      focus_stop(stops_.size() - 1);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+      const auto action = stop_actions_.at(stop);  // the action may rebuild the sidebar's pages
+      action();
+      focus_stop(index);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void AppShell::step_tool(int step) {
+  std::vector<std::string> names;
+  for (const auto& [category, classes] : registry.by_category()) {
+    for (const ToolClass* cls : classes) names.push_back(cls->NAME());
+  }
+  if (names.empty()) return;
+  const auto at = std::find(names.begin(), names.end(), shown_tool_);
+  const int n = static_cast<int>(names.size());
+  int next = at == names.end() ? (step > 0 ? 0 : n - 1) : (static_cast<int>(at - names.begin()) + step + n) % n;
+  if (open_tool_row(names[static_cast<std::size_t>(next)])) focus_stop(static_cast<std::size_t>(next) + 1);
+}
+
+void AppShell::mark_busy(const ToolClass* cls) {
+  const auto tool = tools_.find(cls);
+  const auto mark = busy_marks_.find(cls->NAME());
+  if (tool == tools_.end() || mark == busy_marks_.end() || mark->second == nullptr) return;
+  mark->second->setText(tool->second->busy() ? QStringLiteral("●") : QString());
 }
 
 void AppShell::reset_rows() {
   for (auto& [name, row] : _sidebar_btns) paint_row(row.first, row.second, theme_color("bg"), theme_color("sidebar_fg"));
 }
 
-void AppShell::clear_panel() {
+QWidget* AppShell::new_panel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("toolFrame"));
+  ui::set_background(panel, theme_color("content_bg"));
+  ui::column(panel);
+  return panel;
+}
+
+void AppShell::settle_scroll(int value) {
+  // The scroll range follows the panel's layout: let it settle first.
+  if (_tool_frame->layout() != nullptr) _tool_frame->layout()->activate();
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  _content_canvas->verticalScrollBar()->setValue(value);
+}
+
+void AppShell::show_panel(QWidget* panel, bool is_page, int scroll) {
   hide_tooltip();
+  QWidget* old = _content_canvas->widget();
+  if (old != panel) {
+    if (old != nullptr) {
+      const int at = _content_canvas->verticalScrollBar()->value();
+      _content_canvas->takeWidget();
+      if (page_shown_) {
+        delete old;
+      } else {
+        scroll_of_[old] = at;
+        old->hide();
+        old->setParent(parking_);
+      }
+    }
+    page_shown_ = is_page;
+    _content_canvas->setWidget(panel);
+    _tool_frame = panel;
+    panel->show();
+  }
+  settle_scroll(scroll);
+}
+
+void AppShell::clear_panel() {
   shown_tool_.clear();
-  // A run still working ends before its widgets go.
-  if (_active_tool) _active_tool->stop_background();
-  ui::clear(_tool_frame);
+  page_scroll_ = _content_canvas->verticalScrollBar()->value();
+  show_panel(new_panel(), true, page_scroll_);
+}
+
+BaseTool* AppShell::shown_tool() const { return page_shown_ ? nullptr : _active_tool; }
+
+std::vector<BaseTool*> AppShell::open_tools() const {
+  std::vector<BaseTool*> out;
+  for (const auto& [cls, tool] : tools_) out.push_back(tool.get());
+  return out;
+}
+
+bool AppShell::any_busy() const {
+  return std::any_of(tools_.begin(), tools_.end(), [](const auto& t) { return t.second->busy(); });
 }
 
 void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
   reset_rows();
   paint_row(strip, label, theme_color("sidebar_sel"), "#ffffff");
-  clear_panel();
-  _content_canvas->verticalScrollBar()->setValue(0);
-  try {
-    std::unique_ptr<BaseTool> tool = cls->create(_tool_frame, THEME);
-    _active_tool = std::move(tool);
+  // A tool opened before comes back as it was left, scrolled where it was.
+  if (const auto kept = tools_.find(cls); kept != tools_.end()) {
+    BaseTool* tool = kept->second.get();
+    const auto at = scroll_of_.find(tool->frame);
+    show_panel(tool->frame, false, at != scroll_of_.end() ? at->second : 0);
+    _active_tool = tool;
     shown_tool_ = cls->NAME();
+    return;
+  }
+  // A new one opens at the top of its page.
+  shown_tool_.clear();
+  QWidget* panel = new_panel();
+  show_panel(panel, true, 0);
+  try {
+    std::unique_ptr<BaseTool> tool = cls->create(panel, THEME);
+    BaseTool* t = tool.get();
+    t->on_busy_changed([this, cls] { mark_busy(cls); });
+    tools_[cls] = std::move(tool);
+    page_shown_ = false;
+    _active_tool = t;
+    shown_tool_ = cls->NAME();
+    settle_scroll(0);
   } catch (...) {
-    shown_tool_.clear();
+    // The panel stays a page: the next click tries again.
     const std::string message = current_exception_message();
     log_.error("Failed to open " + cls->NAME() + ": " + message, describe_current_exception());
     auto* error = new QLabel(qs("Error loading tool:\n" + message));
@@ -394,18 +578,11 @@ void AppShell::scroll_units(QScrollArea* area, int units) {
 
 namespace {
 
-// The widget, or the nearest scrolling area around it below stop, that can
-// still scroll the way the wheel turns.
-bool inner_area_scrolls(QWidget* widget, const QWidget* stop_a, const QWidget* stop_b, const QWheelEvent* wheel) {
-  const QPoint delta = wheel->angleDelta();
-  for (QWidget* w = widget; w != nullptr && w != stop_a && w != stop_b; w = w->parentWidget()) {
+// A scrolling area between widget and stop that scrolls sideways.
+bool scrolls_sideways(QWidget* widget, const QWidget* stop) {
+  for (QWidget* w = widget; w != nullptr && w != stop; w = w->parentWidget()) {
     auto* area = qobject_cast<QAbstractScrollArea*>(w);
-    if (area == nullptr || area->viewport() == nullptr) continue;
-    const bool vertical = delta.y() != 0;
-    QScrollBar* bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
-    const int d = vertical ? delta.y() : delta.x();
-    if (bar == nullptr || d == 0 || bar->maximum() <= bar->minimum()) continue;
-    if (d < 0 ? bar->value() < bar->maximum() : bar->value() > bar->minimum()) return true;
+    if (area != nullptr && area->horizontalScrollBar()->maximum() > 0) return true;
   }
   return false;
 }
@@ -413,29 +590,21 @@ bool inner_area_scrolls(QWidget* widget, const QWidget* stop_a, const QWidget* s
 }  // namespace
 
 bool AppShell::handle_wheel(QWidget* widget, QWheelEvent* wheel) {
-  const int units = wheel_units(wheel->angleDelta().y());
-  // Application-wide: a wheel anywhere in the window (the sidebar included)
-  // scrolls the content panel. Qt hands one event to each widget up the
-  // parent chain; it scrolls the page once.
-  const bool repeat = wheel == last_wheel_ && wheel->timestamp() == last_wheel_time_ && !wheel->spontaneous();
-  last_wheel_ = wheel;
-  last_wheel_time_ = wheel->timestamp();
-  if (!repeat) {
-    // Ctrl + wheel over a zoomable view zooms it; a report area scrolls its
-    // own text until it reaches its end; then the page takes the wheel.
-    const bool zooms = ui::wheel_claimed(widget) && (wheel->modifiers() & Qt::ControlModifier);
-    if (!zooms && !inner_area_scrolls(widget, _content_canvas, _sidebar_canvas, wheel)) {
-      scroll_units(_content_canvas, units);
-    }
-  }
-  if (widget == _sidebar_canvas->viewport()) {
-    scroll_units(_sidebar_canvas, units);  // the sidebar list scrolls itself too
+  // One notch, one action. Over the sidebar the list scrolls, alone.
+  if (widget == _sidebar || _sidebar->isAncestorOf(widget)) {
+    scroll_units(_sidebar_canvas, wheel_units(wheel->angleDelta().y()));
     return true;
   }
-  // A drop-down keeps its value under a wheel meant for the page.
-  if (qobject_cast<QComboBox*>(widget) != nullptr) return true;
-  // The panel's own scrolling is the handler above.
-  return widget == _content_canvas->viewport();
+  if (widget != _content && !_content->isAncestorOf(widget)) return false;
+  // Ctrl + wheel over a zoomable view zooms it; the page stays.
+  if ((wheel->modifiers() & Qt::ControlModifier) && ui::wheel_claimed(widget)) return false;
+  // Sideways: a wide report scrolls; nothing else takes it (a tab bar
+  // would switch tabs).
+  if (wheel->angleDelta().y() == 0) return !scrolls_sideways(widget, _content_canvas);
+  // Everything else scrolls the page, and nothing under the pointer
+  // (report areas, drop-downs, tab bars) acts on it besides.
+  scroll_units(_content_canvas, wheel_units(wheel->angleDelta().y()));
+  return true;
 }
 
 bool AppShell::handle_drop(QEvent* event) {
@@ -448,7 +617,10 @@ bool AppShell::handle_drop(QEvent* event) {
     }
   }
   if (files.empty()) return false;  // text and the like: the widget's own business
-  if (tool_for_file(registry.all_tools(), files.front()) == nullptr) return false;
+  const ToolClass* cls = tool_for_file(registry.all_tools(), files.front());
+  if (cls == nullptr) return false;
+  // A tool whose run works keeps its files.
+  if (const auto kept = tools_.find(cls); kept != tools_.end() && kept->second->busy()) return false;
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
   if (event->type() == QEvent::Drop) {
@@ -460,6 +632,15 @@ bool AppShell::handle_drop(QEvent* event) {
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::FocusIn) {
+    auto* stop = qobject_cast<QLabel*>(watched);
+    if (stop == nullptr || stop_actions_.count(stop) == 0) return QMainWindow::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) return handle_sidebar_key(stop, static_cast<QKeyEvent*>(event));
+    // The stop the keyboard reached last is the one Tab comes back to.
+    for (QLabel* other : stops_) other->setFocusPolicy(other == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (_sidebar_inner->isAncestorOf(stop)) _sidebar_canvas->ensureWidgetVisible(stop, 0, 0);
+    return false;
+  }
   if (type != QEvent::Wheel && type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
     return QMainWindow::eventFilter(watched, event);
   }
@@ -471,6 +652,14 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
 
 void AppShell::closeEvent(QCloseEvent* event) {
   hide_tooltip();
+  if (any_busy()) {
+    if (!desktop().ask_yes_no(this, APP_TITLE, "An analysis is still running. Stop it and quit?", "Stop and Quit",
+                              "Keep Running")) {
+      event->ignore();
+      return;
+    }
+    for (auto& [cls, tool] : tools_) tool->stop_background();
+  }
   save_state();
   QMainWindow::closeEvent(event);
 }
@@ -483,9 +672,39 @@ void AppShell::save_state() {
 void AppShell::restore_state() {
   if (const auto geometry = desktop().read_setting("window/geometry")) {
     restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+    // Saved on another screen, or at another scale: it still fits this one.
+    fit_to_screen();
   }
   const std::string tool = desktop().read_setting("window/tool").value_or(std::string());
   if (!tool.empty()) open_tool_row(tool);
+}
+
+void AppShell::fit_to_screen() {
+  QScreen* screen = this->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame: known once shown, else a usual one.
+  QMargins frame(8, 32, 8, 8);
+  if (isVisible() && frameGeometry() != geometry()) {
+    const QRect f = frameGeometry();
+    const QRect g = geometry();
+    frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  }
+  const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
+                   std::max(1, area.height() - frame.top() - frame.bottom()));
+  setMinimumSize(std::min(MIN_WIDTH, room.width()), std::min(MIN_HEIGHT, room.height()));
+  if (!isMaximized() && !isFullScreen()) {
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  }
+  // A place of its own (restored): the whole frame, title bar first, on screen.
+  if (testAttribute(Qt::WA_Moved) && !isMaximized() && !isFullScreen()) {
+    const int outer_w = width() + frame.left() + frame.right();
+    const int outer_h = height() + frame.top() + frame.bottom();
+    const int x = std::clamp(frameGeometry().x(), area.left(), std::max(area.left(), area.right() + 1 - outer_w));
+    const int y = std::clamp(frameGeometry().y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer_h));
+    move(x, y);
+  }
 }
 
 bool AppShell::open_file(const std::string& path) { return open_files({path}); }
@@ -503,7 +722,7 @@ bool AppShell::open_files(const std::vector<std::string>& paths) {
   std::vector<std::string> taken;
   std::vector<std::string> other_kind;
   for (const auto& path : paths) (tool_for_file(tools, path) == cls ? taken : other_kind).push_back(path);
-  if (!open_tool_row(cls->NAME()) || !_active_tool || _active_tool->name() != cls->NAME()) return false;
+  if (!open_tool_row(cls->NAME()) || shown_tool() == nullptr || shown_tool()->name() != cls->NAME()) return false;
   BaseTool& tool = *_active_tool;
   std::vector<std::string> one_at_a_time;
   if (!tool.takes_several_files() && taken.size() > 1) {
@@ -520,7 +739,7 @@ bool AppShell::open_files(const std::vector<std::string>& paths) {
   list("Left out, as they are not files the " + cls->NAME() + " opens:", other_kind);
   list("Left out, as the " + cls->NAME() + " opens one file at a time:", one_at_a_time);
   // The tool shown may have changed while the run's dialogs were up.
-  if (!message.empty() && _active_tool.get() == &tool) tool.show_info(message);
+  if (!message.empty() && _active_tool == &tool) tool.show_info(message);
   return true;
 }
 

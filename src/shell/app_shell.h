@@ -21,6 +21,7 @@
 
 class QLabel;
 class QScrollArea;
+class QKeyEvent;
 class QWheelEvent;
 
 namespace corvalen {
@@ -41,8 +42,11 @@ class AppShell : public QMainWindow {
  public:
   static constexpr const char* APP_TITLE = kAppTitle;
   static constexpr const char* VERSION = kAppVersion;
+  // What fits a 1366 x 768 screen at 150 % with the taskbar and title bar.
   static constexpr int MIN_WIDTH = 900;
-  static constexpr int MIN_HEIGHT = 600;
+  static constexpr int MIN_HEIGHT = 500;
+  static constexpr int START_WIDTH = 1100;
+  static constexpr int START_HEIGHT = 700;
   static constexpr int SIDEBAR_W = 266;
 
   // base_dir holds tools/ and assets/ (the window icon comes from assets/).
@@ -80,13 +84,26 @@ class AppShell : public QMainWindow {
   void save_state();
   // Clicks the sidebar title (the welcome page).
   void click_title();
-  BaseTool* active_tool() const { return _active_tool.get(); }
+  BaseTool* active_tool() const { return _active_tool; }
+  // The tool shown in the panel; nullptr on the welcome and About pages.
+  BaseTool* shown_tool() const;
+  // Every tool opened so far, kept with its form, report and pictures until
+  // the window closes.
+  std::vector<BaseTool*> open_tools() const;
+  // True while any tool's run works.
+  bool any_busy() const;
+  // The sidebar's keyboard stops, top to bottom: the title, the tool rows,
+  // "About".
+  const std::vector<QLabel*>& sidebar_stops() const { return stops_; }
+  // Keeps the window's size and place within the available area of its
+  // screen (its title bar on screen), and its least size within it too.
+  void fit_to_screen();
 
   // The mailto: link of the About page's feedback label.
   static std::string feedback_link(const std::string& address, const std::string& version);
 
   PluginRegistry& registry;
-  std::unique_ptr<BaseTool> _active_tool;
+  BaseTool* _active_tool = nullptr;
   std::map<std::string, std::pair<QWidget*, QLabel*>> _sidebar_btns;
   QWidget* _sidebar = nullptr;
   QLabel* _sidebar_title = nullptr;
@@ -105,6 +122,17 @@ class AppShell : public QMainWindow {
   void reset_rows();
   void scroll_units(QScrollArea* area, int units);
   void clear_panel();
+  // Shows panel in the scrolling area; the panel shown before is parked
+  // (a tool's) or destroyed (a page's). scroll: where the panel shows from.
+  void show_panel(QWidget* panel, bool is_page, int scroll);
+  QWidget* new_panel();
+  // Lays the shown panel out and scrolls it to value (as far as it goes).
+  void settle_scroll(int value);
+  void add_stop(QLabel* label, std::function<void()> action);
+  bool handle_sidebar_key(QLabel* stop, QKeyEvent* key);
+  void focus_stop(std::size_t index);
+  void step_tool(int step);
+  void mark_busy(const ToolClass* cls);
   void hide_tooltip();
   bool handle_wheel(QWidget* widget, QWheelEvent* wheel);
   bool handle_drop(QEvent* event);
@@ -113,16 +141,26 @@ class AppShell : public QMainWindow {
 
   std::string base_dir_;
   Logger log_{"shell.app_shell"};
-  // The wheel event last handled by the application-wide handler: Qt hands one
-  // event to every widget up the parent chain, but it scrolls the page once.
-  const QEvent* last_wheel_ = nullptr;
-  quint64 last_wheel_time_ = 0;
   // The tooltip window shown, if any: one at a time.
   QPointer<QWidget> tooltip_;
   const QWidget* tooltip_owner_ = nullptr;
   // The tool shown in the panel (empty for the welcome and About pages):
   // the page the next start comes back to.
   std::string shown_tool_;
+  // The tools opened so far, by class, and the scroll position each was left at.
+  std::map<const ToolClass*, std::unique_ptr<BaseTool>> tools_;
+  std::map<const QWidget*, int> scroll_of_;
+  // The panel shown is a page (welcome, About, a tool that failed to open):
+  // rebuilt whenever it shows.
+  bool page_shown_ = true;
+  int page_scroll_ = 0;
+  // Tool panels not shown: hidden, alive.
+  QWidget* parking_ = nullptr;
+  // Keyboard stops of the sidebar and what Enter on each does.
+  std::vector<QLabel*> stops_;
+  std::map<const QLabel*, std::function<void()>> stop_actions_;
+  // Each tool row's busy mark.
+  std::map<std::string, QLabel*> busy_marks_;
 };
 
 // Scroll units of a wheel delta: -floor(delta / 120); negative scrolls up.

@@ -109,6 +109,7 @@ void AppShell::_show_welcome() {
   }
   ui::pack(_tool_frame, block, {32, 32, 0}, Anchor::Stretch);
   ui::pack(_tool_frame, page_label(MakerSettings::notice(), {"Segoe UI", 9}, color("muted")), {32, 24, 8});
+  settle_scroll(page_scroll_);
 }
 
 void AppShell::_show_about() {
@@ -139,6 +140,7 @@ void AppShell::_show_about() {
            {32, 24, 8});
   ui::pack(_tool_frame, page_label(MakerSettings::notice(), {"Segoe UI", 9, FontSpec::Bold}, color("muted")),
            {32, 0, 32});
+  settle_scroll(page_scroll_);
 }
 
 }  // namespace corvalen

@@ -32,7 +32,11 @@ void install_font_substitutions() {
 }
 
 void prepare_headless_environment() {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // An offscreen platform with options of its own (a screen of a given
+  // size) stays as it is.
+  if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"))) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   // The offscreen platform says so when asked to raise or activate a window;
   // that is not news without a display.
   static const QtMessageHandler previous = qInstallMessageHandler(

@@ -16,6 +16,7 @@ QWidget* add_analyzer_controls(BaseTool& tool, std::function<void()> open_in_edi
   row->addSpacing(8);
   QPushButton* editor = ui::accent_button("Open in Text Editor");
   QObject::connect(editor, &QPushButton::clicked, editor, std::move(open_in_editor));
+  tool.lock_while_busy(editor);
   row->addWidget(editor);
   tool.place(buttons, {20, 12, 4}, ui::Anchor::West);
 

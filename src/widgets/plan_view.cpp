@@ -177,6 +177,7 @@ PlanView::PlanView(std::shared_ptr<const PlanContent> content, QWidget* parent)
   setFixedHeight(kHeight);
   setCursor(Qt::OpenHandCursor);
   setToolTip(QStringLiteral("Drag to pan, Ctrl + scroll to zoom."));
+  ui::claim_wheel(this);  // Ctrl + wheel zooms here and leaves the page alone
 }
 
 void PlanView::set_view(PlanViewState view) {

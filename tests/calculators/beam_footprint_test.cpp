@@ -104,9 +104,9 @@ TEST(BeamFootprint, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       // Order: the transmit beamwidth is read and checked first.
       {{{"tx_bw", "30"}, {"rx_bw", "30"}, {"altitude", "0"}}, tx_msg},
       {{{"rx_bw", "30"}, {"altitude", "0"}}, rx_msg},
-      {{{"tx_bw", "abc"}, {"rx_bw", "xyz"}}, "'abc' is not a valid number for 'tx_bw'"},
-      {{{"tx_bw", "50"}, {"altitude", "1,5"}}, "'1,5' is not a valid number for 'altitude'"},
-      {{{"rx_bw", ""}}, "'' is not a valid number for 'rx_bw'"},
+      {{{"tx_bw", "abc"}, {"rx_bw", "xyz"}}, "'abc' is not a valid number for Transmit Beamwidth"},
+      {{{"tx_bw", "50"}, {"altitude", "1,5"}}, "'1,5' is not a valid number for Sonar Altitude"},
+      {{{"rx_bw", ""}}, "'' is not a valid number for Receive Beamwidth"},
   };
   testing::expect_refusals<BeamFootprintTool>(cases, "Beam Footprint Size \u2013 Error");
 }

@@ -132,8 +132,8 @@ TEST(BeamwidthFreqChange, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"ref_rx_bw", "99"}, {"ref_tx_bw", "99"}, {"ref_freq", "1"}, {"new_freq", "1"}}, rx_msg},
       {{{"ref_tx_bw", "99"}, {"ref_freq", "1"}, {"new_freq", "1"}}, tx_msg},
       {{{"ref_freq", "1"}, {"new_freq", "1"}}, ref_msg},
-      {{{"ref_rx_bw", "99"}, {"new_freq", "200 kHz"}}, "'200 kHz' is not a valid number for 'new_freq'"},
-      {{{"ref_tx_bw", "x"}, {"ref_freq", "y"}}, "'x' is not a valid number for 'ref_tx_bw'"},
+      {{{"ref_rx_bw", "99"}, {"new_freq", "200 kHz"}}, "'200 kHz' is not a valid number for New Frequency"},
+      {{{"ref_tx_bw", "x"}, {"ref_freq", "y"}}, "'x' is not a valid number for Reference Transmit Beamwidth"},
   };
   testing::expect_refusals<BeamwidthFreqChangeTool>(cases, "Beamwidth After Frequency Change \u2013 Error");
 }

@@ -160,10 +160,10 @@ TEST(HitsPerGridCell, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"speed", "inf"}, {"beams", "1"}, {"swaths", "20"}, {"cell", "0"}}, "Speed of Advance must be a finite number."},
       {{{"beams", "1"}, {"swaths", "20"}, {"cell", "0"}}, beams},
       {{{"swaths", "20"}, {"cell", "0"}}, swaths},
-      {{{"swath_angle", "5"}, {"cell", "1 m"}}, "'1 m' is not a valid number for 'cell'"},
-      {{{"beams", "256.5"}, {"swaths", "x"}}, "'256.5' is not a valid integer for 'beams'"},
-      {{{"swaths", "1e1"}}, "'1e1' is not a valid integer for 'swaths'"},
-      {{{"depth", "x"}, {"swath_angle", "y"}}, "'y' is not a valid number for 'swath_angle'"},
+      {{{"swath_angle", "5"}, {"cell", "1 m"}}, "'1 m' is not a valid number for Grid Cell Size"},
+      {{{"beams", "256.5"}, {"swaths", "x"}}, "'256.5' is not a valid integer for Beams / Soundings per Ping"},
+      {{{"swaths", "1e1"}}, "'1e1' is not a valid integer for Swaths per Ping"},
+      {{{"depth", "x"}, {"swath_angle", "y"}}, "'y' is not a valid number for Swath Width"},
   };
   testing::expect_refusals<HitsPerGridCellTool>(cases, "Hits Per Grid Cell \u2013 Error");
 }

@@ -160,8 +160,8 @@ TEST_P(MBESSurveyTimeErrors, StopTheRunAndKeepThePreviousReport) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, MBESSurveyTimeErrors,
     ::testing::Values(
-        ErrorCase{"NotANumber", {{"length", "1,5"}}, "'1,5' is not a valid number for 'length'"},
-        ErrorCase{"EmptyTransitTime", {{"transit_time", ""}}, "'' is not a valid number for 'transit_time'"},
+        ErrorCase{"NotANumber", {{"length", "1,5"}}, "'1,5' is not a valid number for Length of Survey Area"},
+        ErrorCase{"EmptyTransitTime", {{"transit_time", ""}}, "'' is not a valid number for Vessel Transit Time (turn)"},
         ErrorCase{"LengthNauticalMiles", {{"length", "0.0539"}}, "Length must be at least 0.054 Nautical Miles."},
         ErrorCase{"LengthKilometres",
                   {{"length", "0.0999"}, {"area_unit", "Kilometres"}},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"width", "1e300"}, {"speed", "1e-300"}},
                   "The survey is too large to compute: check the length, width and speed."},
         // Several wrong entries: the first check in order speaks.
-        ErrorCase{"UnreadableBeforeRange", {{"length", "0"}, {"width", "x"}}, "'x' is not a valid number for 'width'"},
+        ErrorCase{"UnreadableBeforeRange", {{"length", "0"}, {"width", "x"}}, "'x' is not a valid number for Width of Survey Area"},
         ErrorCase{"LengthBeforeWidth", {{"length", "0"}, {"width", "0"}}, "Length must be at least 0.054 Nautical Miles."},
         ErrorCase{"WidthBeforeSwath", {{"width", "0"}, {"swath_angle", "0"}}, "Width must be at least 0.054 Nautical Miles."},
         ErrorCase{"SwathBeforeOverlap",

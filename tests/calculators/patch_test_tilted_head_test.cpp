@@ -164,7 +164,7 @@ TEST_P(PatchTestTiltedHeadErrors, StopTheRunAndKeepThePreviousReport) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, PatchTestTiltedHeadErrors,
     ::testing::Values(
-        ErrorCase{"NotANumber", {{"tilt", "15°"}}, "'15\u00b0' is not a valid number for 'tilt'"},
+        ErrorCase{"NotANumber", {{"tilt", "15°"}}, "'15\u00b0' is not a valid number for Physical Tilt"},
         ErrorCase{"OffsetMetres", {{"offset", "30.5"}}, "Lateral offset must be between 0 and 30 Metres."},
         ErrorCase{"OffsetNegativeMetres", {{"offset", "-30.01"}}, "Lateral offset must be between 0 and 30 Metres."},
         ErrorCase{"OffsetFeet",

@@ -118,7 +118,7 @@ TEST_P(PatchTestYawErrors, StopTheRunAndKeepThePreviousReport) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, PatchTestYawErrors,
     ::testing::Values(
-        ErrorCase{"NotANumber", {{"overlap", "25%"}}, "'25%' is not a valid number for 'overlap'"},
+        ErrorCase{"NotANumber", {{"overlap", "25%"}}, "'25%' is not a valid number for Desired Swath Overlap"},
         ErrorCase{"DepthLow", {{"min_depth", "0.09"}}, "Minimum depth must be between 0.1 and 1.1e+04 Metres."},
         ErrorCase{"DepthHigh", {{"min_depth", "11000.01"}}, "Minimum depth must be between 0.1 and 1.1e+04 Metres."},
         ErrorCase{"DepthNan", {{"min_depth", "nan"}}, "Minimum depth must be between 0.1 and 1.1e+04 Metres."},
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OverlapHigh", {{"overlap", "100.1"}}, "Overlap must be between 0.1 and 100.0 %."},
         ErrorCase{"OverlapInfinite", {{"overlap", "inf"}}, "Overlap must be between 0.1 and 100.0 %."},
         // Several wrong entries: the first check in order speaks.
-        ErrorCase{"UnreadableBeforeRange", {{"min_depth", "0"}, {"overlap", ""}}, "'' is not a valid number for 'overlap'"},
+        ErrorCase{"UnreadableBeforeRange", {{"min_depth", "0"}, {"overlap", ""}}, "'' is not a valid number for Desired Swath Overlap"},
         ErrorCase{"DepthBeforeSwath",
                   {{"min_depth", "0"}, {"swath_angle", "0"}},
                   "Minimum depth must be between 0.1 and 1.1e+04 Metres."},

@@ -147,10 +147,10 @@ TEST(RangeBearingTool, SphericalBearingsPointAlongTheGreatCircle) {
 
 TEST(RangeBearingTool, RefusesEntriesThatAreNotFiniteNumbers) {
   const testing::RefusalCase cases[] = {
-      {{{"lat_a", "1,5"}}, "'1,5' is not a valid number for 'lat_a'"},
-      {{{"lon_b", ""}}, "'' is not a valid number for 'lon_b'"},
+      {{{"lat_a", "1,5"}}, "'1,5' is not a valid number for Latitude A"},
+      {{{"lon_b", ""}}, "'' is not a valid number for Longitude B"},
       // Every entry is read before any is checked.
-      {{{"lat_a", "nan"}, {"lon_b", "x"}}, "'x' is not a valid number for 'lon_b'"},
+      {{{"lat_a", "nan"}, {"lon_b", "x"}}, "'x' is not a valid number for Longitude B"},
       {{{"lat_a", "inf"}}, "Latitude A must be a finite number."},
       {{{"lon_a", "-Infinity"}}, "Longitude A must be a finite number."},
       {{{"lat_b", "nan"}, {"lon_b", "inf"}}, "Latitude B must be a finite number."},
@@ -169,7 +169,7 @@ TEST(RangeBearingTool, LatitudesBeyondThePolesAreRefused) {
       {{{"lat_a", "91"}, {"lon_a", "inf"}, {"lat_b", "100"}}, "Latitude A must be between -90 and 90 degrees."},
       {{{"lon_a", "inf"}, {"lat_b", "100"}}, "Longitude A must be a finite number."},
       {{{"lat_b", "100"}, {"lon_b", "nan"}}, "Latitude B must be between -90 and 90 degrees."},
-      {{{"lat_a", "91"}, {"lon_b", "x"}}, "'x' is not a valid number for 'lon_b'"},
+      {{{"lat_a", "91"}, {"lon_b", "x"}}, "'x' is not a valid number for Longitude B"},
   };
   testing::expect_refusals<RangeBearingTool>(cases, "Range & Bearing \u2013 Error");
 

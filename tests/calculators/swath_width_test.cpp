@@ -101,8 +101,8 @@ TEST(SwathWidth, RefusedEntriesShowTheirMessageAndKeepTheReport) {
       {{{"swath_angle", "-inf"}}, swath},
       // The altitude is checked before the swath angle, after both were read.
       {{{"altitude", "0"}, {"swath_angle", "180"}}, alt_m},
-      {{{"altitude", "0"}, {"swath_angle", "wide"}}, "'wide' is not a valid number for 'swath_angle'"},
-      {{{"altitude", "deep"}, {"swath_angle", "wide"}}, "'deep' is not a valid number for 'altitude'"},
+      {{{"altitude", "0"}, {"swath_angle", "wide"}}, "'wide' is not a valid number for Swath width angle"},
+      {{{"altitude", "deep"}, {"swath_angle", "wide"}}, "'deep' is not a valid number for Altitude"},
   };
   testing::expect_refusals<SwathWidthTool>(cases, "Swath Width \u2013 Error");
 }

@@ -414,7 +414,7 @@ TEST(AsciiXYZOutliers, NoSectionAndThresholdUnreadWhenNotTicked) {
     EXPECT_EQ(o.report.find("Depth outliers"), std::string::npos) << unread;
   }
   const Outcome ticked = analyze({{"filepath", xyz_file("survey.xyz")}, {"depth_thresh", "deep"}, {"flag_depth", "true"}});
-  EXPECT_EQ(ticked.errors, Errors{"'deep' is not a valid number for 'depth_thresh'"});
+  EXPECT_EQ(ticked.errors, Errors{"'deep' is not a valid number for Depth threshold"});
 }
 
 // ---------------------------------------------------------------- messages
@@ -426,11 +426,11 @@ TEST(AsciiXYZMessages, InputChecksInOrder) {
       {{{"filepath", "  "}, {"skip_rows", "x"}}, "Please select a file first."},
       {{{"filepath", missing}, {"skip_rows", "x"}}, "File not found:\n" + missing},
       {{{"filepath", data_path("file_analyzers/xyz")}}, "Not a regular file:\n" + data_path("file_analyzers/xyz")},
-      {{{"filepath", survey}, {"skip_rows", "1.5"}, {"preview_n", "x"}}, "'1.5' is not a valid integer for 'skip_rows'"},
-      {{{"filepath", survey}, {"preview_n", "many"}}, "'many' is not a valid integer for 'preview_n'"},
-      {{{"filepath", survey}, {"depth_col", ""}}, "'' is not a valid integer for 'depth_col'"},
+      {{{"filepath", survey}, {"skip_rows", "1.5"}, {"preview_n", "x"}}, "'1.5' is not a valid integer for Header rows to skip"},
+      {{{"filepath", survey}, {"preview_n", "many"}}, "'many' is not a valid integer for Preview rows"},
+      {{{"filepath", survey}, {"depth_col", ""}}, "'' is not a valid integer for Depth column index"},
       // Negative counts and indexes are refused, every entry read first.
-      {{{"filepath", survey}, {"skip_rows", "-1"}, {"depth_col", "z"}}, "'z' is not a valid integer for 'depth_col'"},
+      {{{"filepath", survey}, {"skip_rows", "-1"}, {"depth_col", "z"}}, "'z' is not a valid integer for Depth column index"},
       {{{"filepath", survey}, {"skip_rows", "-1"}, {"preview_n", "-1"}}, "Header rows to skip cannot be negative."},
       {{{"filepath", survey}, {"preview_n", "-3"}, {"depth_col", "-1"}}, "Preview rows cannot be negative."},
       {{{"filepath", survey}, {"depth_col", "-1"}, {"depth_thresh", "x"}}, "Depth column index cannot be negative."},

@@ -102,8 +102,8 @@ TEST(BinaryTemplateMessages, ChecksInOrder) {
   const std::string missing = bin_file("missing.bin");
   const std::vector<testing::RefusalCase> cases{
       // The record limit is read before the file is looked at.
-      {{{"filepath", ""}, {"max_records", "abc"}}, "'abc' is not a valid integer for 'max_records'"},
-      {{{"filepath", missing}, {"max_records", "1e3"}}, "'1e3' is not a valid integer for 'max_records'"},
+      {{{"filepath", ""}, {"max_records", "abc"}}, "'abc' is not a valid integer for Max records to read"},
+      {{{"filepath", missing}, {"max_records", "1e3"}}, "'1e3' is not a valid integer for Max records to read"},
       // A whole number beyond 64 bits is a whole number, just too large.
       {{{"filepath", missing}, {"max_records", "99999999999999999999"}}, "Max records to read is too large."},
       {{{"filepath", missing}, {"max_records", "-99999999999999999999"}}, "Max records to read is too large."},

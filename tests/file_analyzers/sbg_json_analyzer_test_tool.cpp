@@ -1,5 +1,6 @@
 // The SBG INS JSON Analyzer as a user drives it: the lever-arm points, the
 // form, the dialogs, the 3-D view and the editor action.
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -212,21 +213,21 @@ TEST_F(SbgTool, FullConfigurationReportAndView) {
   EXPECT_EQ(scene.markers[4].color, QColor("#F44336"));
 }
 
-TEST_F(SbgTool, OnlyTheImuOriginKeepsThePreviousView) {
+TEST_F(SbgTool, OnlyTheImuOriginSaysSoInThePictureArea) {
   analyze(data_path("file_analyzers/sbg/full_config.json"));
-  LeverArmView* before = view();
-  ASSERT_NE(before, nullptr);
-  const std::size_t children = plot_children();
+  ASSERT_NE(view(), nullptr);
 
+  // No dialog on every run: the picture area says it, in place of the view
+  // of the file before, and the report says "All zero".
   analyze(data_path("file_analyzers/sbg/zero_lever_arms.json"));
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_FALSE(f.dialogs()[0].error);
-  EXPECT_EQ(f.dialogs()[0].title, "SBG INS JSON Analyzer");
-  EXPECT_EQ(f.dialogs()[0].message,
-            "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.");
+  EXPECT_TRUE(f.dialogs().empty());
   EXPECT_NE(f.report().find("zero_lever_arms.json"), std::string::npos);
-  EXPECT_EQ(view(), before);
-  EXPECT_EQ(plot_children(), children);
+  EXPECT_NE(f.report().find("All zero"), std::string::npos);
+  EXPECT_EQ(view(), nullptr);
+  std::vector<std::string> notes;
+  for (auto* l : f.tool->_plot_container->findChildren<QLabel*>()) notes.push_back(l->text().toStdString());
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted."});
 }
 
 TEST_F(SbgTool, ALeverArmThatCannotBeDrawnKeepsReportAndView) {
@@ -272,8 +273,7 @@ TEST_F(SbgTool, TextOfEveryEncodingIsReadAndItsRepairsNoted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     analyze(write(c.name, c.bytes));
-    ASSERT_FALSE(f.dialogs().empty());
-    EXPECT_FALSE(f.dialogs().back().error);
+    EXPECT_TRUE(f.dialogs().empty());  // no lever arms: said in the picture area, not a dialog
     const std::string r = f.report();
     EXPECT_NE(r.find("    Product Code:                    Caf\u00e9\n"), std::string::npos) << r;
     std::string rows = "    File:                            " + std::string(c.name) + "\n";
@@ -325,8 +325,7 @@ TEST_F(SbgTool, ProcessingSoftwareExportReportAndView) {
 
 TEST_F(SbgTool, AByteOrderMarkIsNoSyntaxError) {
   analyze(data_path("file_analyzers/sbg/byte_order_mark.json"));
-  ASSERT_EQ(f.dialogs().size(), 1u);
-  EXPECT_FALSE(f.dialogs()[0].error) << f.dialogs()[0].message;
+  EXPECT_TRUE(f.dialogs().empty());  // no lever arms: said in the picture area, not a dialog
   std::string expected = read_file(data_path("file_analyzers/sbg/byte_order_mark.report.txt"));
   expected.pop_back();
   EXPECT_EQ(f.report(), expected);
@@ -402,10 +401,10 @@ TEST(SbgRunner, FixtureDocuments) {
     EXPECT_EQ(run.err.find("Error"), std::string::npos) << name << run.err;
   }
 
-  // Nothing to draw: an information, not an error.
+  // Nothing to draw: the report says so, and nothing else does.
   auto zero = corvalen::testing::run_runner({"SBG INS JSON Analyzer", "filepath=" + dir + "zero_lever_arms.json"});
   EXPECT_EQ(zero.exit_code, 0) << zero.err;
-  EXPECT_NE(zero.err.find("No non-zero lever arms found in this file."), std::string::npos) << zero.err;
+  EXPECT_EQ(zero.err.find("No non-zero lever arms"), std::string::npos) << zero.err;
   EXPECT_NE(zero.out.find(repeat("\u2500", 62) + "\n    Lever Arms:                      All zero\n"), std::string::npos);
 }
 

@@ -76,10 +76,10 @@ TEST(BaseToolValues, BadNumbersGiveTheMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"depth", "1,5", false, "'1,5' is not a valid number for 'depth'"},
-      {"depth", "   ", false, "'' is not a valid number for 'depth'"},
-      {"count", "12.0", true, "'12.0' is not a valid integer for 'count'"},
-      {"count", "", true, "'' is not a valid integer for 'count'"},
+      {"depth", "1,5", false, "'1,5' is not a valid number for Depth"},
+      {"depth", "   ", false, "'' is not a valid number for Depth"},
+      {"count", "12.0", true, "'12.0' is not a valid integer for Count"},
+      {"count", "", true, "'' is not a valid integer for Count"},
   };
   for (const auto& c : cases) {
     f.set({{c.key, c.text}});

@@ -301,7 +301,7 @@ TEST(Keyboard, EnterInAnyEntryRunsTheCalculator) {
   f.tool->_vars.at("a")->set("x");
   QTest::keyClick(qobject_cast<QLineEdit*>(f.tool->_widgets.at("a")), Qt::Key_Enter);
   EXPECT_EQ(f.report(), "sum 5.000000");  // refused: the report stays, the dialog says why
-  EXPECT_EQ(f.recorder.only().message, "'x' is not a valid number for 'a'");
+  EXPECT_EQ(f.recorder.only().message, "'x' is not a valid number for First value");
 }
 
 TEST_F(RealShell, EnterRunsARealCalculator) {
@@ -360,7 +360,9 @@ TEST(SaveReport, WritesTheReportAsUtf8) {
   EXPECT_EQ(rec.save_names[0], "line 7_report.txt");
   const std::string bytes = testing::read_file(path);
   EXPECT_EQ(bytes, "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\n  Depth:  12.5 \xc2\xb0\n\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\n");
-  EXPECT_EQ(rec.settings.at("folders/File Probe"), dir.path().toStdString());
+  // Remembered as the folder reports go to, not the one files come from.
+  EXPECT_EQ(rec.settings.at("output_folders/File Probe"), dir.path().toStdString());
+  EXPECT_EQ(rec.settings.count("folders/File Probe"), 0u);
   EXPECT_TRUE(rec.dialogs.empty());
 
   // A folder that does not exist: the error dialog says so.
@@ -419,7 +421,7 @@ void wheel(QWidget* target, int delta, quint64 timestamp, Qt::KeyboardModifiers 
   QApplication::sendEvent(target, &ev);
 }
 
-TEST_F(RealShell, WheelScrollsTheReportThenThePageAndPassesTheView) {
+TEST_F(RealShell, WheelScrollsThePageOverTheReportAndPassesCtrlToTheView) {
   shell->resize(900, 600);
   ASSERT_TRUE(shell->open_file(testing::data_path("file_analyzers/hsx/real_header.hsx")));
   BaseTool& tool = active();
@@ -443,20 +445,15 @@ TEST_F(RealShell, WheelScrollsTheReportThenThePageAndPassesTheView) {
   EXPECT_NEAR(view->zoom(), 1.1, 1e-9);
   EXPECT_EQ(page->value(), page_at);
 
-  // Over the report: the report scrolls, the page stays ...
+  // Over the report the page scrolls on, and the report stays where it is:
+  // a notch is never taken by whatever passes under the pointer.
   wheel(out->viewport(), -120, ++t);
-  EXPECT_GT(report->value(), 0);
-  EXPECT_EQ(page->value(), page_at);
-  // ... until the report is at its end; then the page takes the wheel.
-  report->setValue(report->maximum());
-  wheel(out->viewport(), -120, ++t);
-  EXPECT_EQ(report->value(), report->maximum());
+  EXPECT_EQ(report->value(), 0);
   EXPECT_GT(page->value(), page_at);
-  // Up again: the report scrolls back first.
   const int page_now = page->value();
   wheel(out->viewport(), 120, ++t);
-  EXPECT_LT(report->value(), report->maximum());
-  EXPECT_EQ(page->value(), page_now);
+  EXPECT_EQ(report->value(), 0);
+  EXPECT_LT(page->value(), page_now);
 }
 
 TEST_F(RealShell, WheelOverADropDownScrollsThePageAndKeepsItsValue) {

@@ -144,7 +144,7 @@ TEST(Runner, DialogsBecomeExitCodes) {
   };
   const Case cases[] = {
       {{"Form Demo", "depth=-1"}, 1, "Depth must not be negative.\n"},
-      {{"Form Demo", "depth=abc"}, 1, "'abc' is not a valid number for 'depth'\n"},
+      {{"Form Demo", "depth=abc"}, 1, "'abc' is not a valid number for Water Depth\n"},
       {{"Form Demo", "filepath=boom"}, 2, "Unexpected error:\nboom\n"},
       {{"Form Demo", "count=0"}, 0, "Nothing to count.\n"},
       {{"No Run"}, 2, "Unexpected error:\nNo Run: run() not implemented\n"},

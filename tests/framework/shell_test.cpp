@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -53,8 +54,12 @@ class Shell : public ::testing::Test {
 
 TEST_F(Shell, WindowFrame) {
   EXPECT_EQ(shell->windowTitle().toStdString(), "Corvalen Tools  \u2014  Version 0.23 (Beta)");
-  EXPECT_EQ(shell->minimumSize(), QSize(900, 600));
-  EXPECT_EQ(shell->size(), QSize(1100, 700));
+  // 1100 x 700 and at least 900 x 500, as far as the screen has room (the
+  // test screen is 800 x 600; a usual window frame is left room for).
+  const QRect area = shell->screen()->availableGeometry();
+  const QSize room(area.width() - 16, area.height() - 40);
+  EXPECT_EQ(shell->size(), QSize(std::min(1100, room.width()), std::min(700, room.height())));
+  EXPECT_EQ(shell->minimumSize(), QSize(std::min(900, room.width()), std::min(500, room.height())));
   EXPECT_EQ(shell->_sidebar->width(), 266);
   EXPECT_FALSE(shell->windowIcon().isNull());
   EXPECT_EQ(shell->_sidebar_title->text().toStdString(), "\U0001F3E0  Corvalen Tools");
@@ -200,10 +205,10 @@ TEST_F(Shell, WheelAnywhereScrollsThePageOnceAndOpeningScrollsToTop) {
   QLabel* some_label = shell->_tool_frame->findChildren<QLabel*>().front();
   wheel(some_label, -120, 1);  // one notch toward the user: one unit down
   EXPECT_EQ(bar->value(), step);
-  wheel(shell->_sidebar_title, -240, 2);  // the sidebar's wheel scrolls the page too
-  EXPECT_EQ(bar->value(), 3 * step);
+  wheel(shell->_sidebar_title, -240, 2);  // over the sidebar only the sidebar scrolls
+  EXPECT_EQ(bar->value(), step);
   wheel(some_label, 60, 3);  // less than a notch up does not scroll
-  EXPECT_EQ(bar->value(), 3 * step);
+  EXPECT_EQ(bar->value(), step);
   shell->open_tool_row("No Run");
   EXPECT_EQ(bar->value(), 0);
 }

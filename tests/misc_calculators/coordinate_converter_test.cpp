@@ -82,11 +82,11 @@ TEST(CoordinateConversions, SplitAndJoinDegrees) {
 
 TEST(CoordinateConverterTool, RefusesBadEntriesWithTheirMessages) {
   const testing::RefusalCase cases[] = {
-      {{{"lat_dd", "1,5"}}, "'1,5' is not a valid number for 'lat_dd'"},
-      {{{"lat_dd", ""}}, "'' is not a valid number for 'lat_dd'"},
+      {{{"lat_dd", "1,5"}}, "'1,5' is not a valid number for Latitude Decimal Degrees"},
+      {{{"lat_dd", ""}}, "'' is not a valid number for Latitude Decimal Degrees"},
       {{{"input_fmt", "dmm"}, {"lat_dmm_min", "60"}}, "Lat minutes must be less than 60."},
       // All three DMS entries are read before any test.
-      {{{"input_fmt", "dms"}, {"lat_dms_min", "60"}, {"lat_dms_sec", "x"}}, "'x' is not a valid number for 'lat_dms_sec'"},
+      {{{"input_fmt", "dms"}, {"lat_dms_min", "60"}, {"lat_dms_sec", "x"}}, "'x' is not a valid number for Latitude Decimal Seconds"},
       {{{"input_fmt", "dms"}, {"lat_dms_min", "60"}, {"lat_dms_sec", "60"}}, "Lat minutes must be less than 60."},
       {{{"input_fmt", "dms"}, {"lon_dms_sec", "60"}}, "Lon seconds must be less than 60."},
       {{{"lat_dd", "90.000001"}}, "Latitude magnitude cannot exceed 90°."},

@@ -316,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{{"utc_str", "9999-12-31 23:59:59"}},
                   "Date value out of range: the result falls outside the years 1 to 9999."},
         ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "1.5"}, {"gps_sow", "-1"}},
-                  "'1.5' is not a valid integer for 'gps_week'"},
+                  "'1.5' is not a valid integer for GPS Week"},
         ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "-1"}, {"gps_sow", "x"}},
-                  "'x' is not a valid number for 'gps_sow'"},
+                  "'x' is not a valid number for Seconds of Week"},
         ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "-1"}, {"gps_sow", "-1"}},
                   "GPS Week cannot be negative."},
         ErrorCase{{{"input_type", "gps_week_sow"}, {"gps_week", "0"}, {"gps_sow", "604800"}},
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{{"input_type", "unix"}, {"unix_ts", "inf"}}, "Unix timestamp must be a finite number."},
         ErrorCase{{{"input_type", "unix"}, {"unix_ts", "1e300"}},
                   "Date value out of range: the result falls outside the years 1 to 9999."},
-        ErrorCase{{{"input_type", "unix"}, {"unix_ts", "1,5"}}, "'1,5' is not a valid number for 'unix_ts'"}));
+        ErrorCase{{{"input_type", "unix"}, {"unix_ts", "1,5"}}, "'1,5' is not a valid number for Unix Timestamp"}));
 
 // Whole numbers of 64 bits and more are whole numbers: the week has a
 // lower bound only, so a larger one is too large, never invalid.

@@ -205,8 +205,8 @@ const std::string DAY_LIMIT = "Elapsed seconds must be less than 86,400 (one ful
 INSTANTIATE_TEST_SUITE_P(
     Messages, SecondsTimeErrors,
     ::testing::Values(
-        ErrorCase{{{"seconds", "abc"}}, "'abc' is not a valid number for 'seconds'"},
-        ErrorCase{{{"seconds", "1,5"}}, "'1,5' is not a valid number for 'seconds'"},
+        ErrorCase{{{"seconds", "abc"}}, "'abc' is not a valid number for Elapsed Seconds"},
+        ErrorCase{{{"seconds", "1,5"}}, "'1,5' is not a valid number for Elapsed Seconds"},
         ErrorCase{{{"seconds", "nan"}}, "Elapsed seconds must be a number."},
         ErrorCase{{{"seconds", "-0.001"}}, "Elapsed seconds cannot be negative."},
         ErrorCase{{{"seconds", "-1e-400"}}, "Elapsed seconds cannot be negative."},
@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{{"seconds", "86400"}, {"epoch", "today"}}, DAY_LIMIT + "86,400 s"},
         ErrorCase{{{"seconds", "90061"}, {"epoch", "today"}}, DAY_LIMIT + "90,061 s"},
         ErrorCase{{{"direction", "t2s"}, {"hours", "1.5"}, {"minutes", "x"}},
-                  "'1.5' is not a valid integer for 'hours'"},
+                  "'1.5' is not a valid integer for Hours"},
         ErrorCase{{{"direction", "t2s"}, {"hours", "24"}, {"minutes", "x"}},
-                  "'x' is not a valid integer for 'minutes'"},
+                  "'x' is not a valid integer for Minutes"},
         ErrorCase{{{"direction", "t2s"}, {"hours", "24"}, {"minutes", "60"}, {"secs_in", "60"}},
                   "Hours must be between 0 and 23."},
         ErrorCase{{{"direction", "t2s"}, {"hours", "-1"}}, "Hours must be between 0 and 23."},

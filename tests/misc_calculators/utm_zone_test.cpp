@@ -120,8 +120,8 @@ TEST(UTMZoneTool, ZeroSouthPrintsNegativeZeroAndHemisphereNorth) {
 
 TEST(UTMZoneTool, RefusesBadEntriesInOrder) {
   const testing::RefusalCase cases[] = {
-      {{{"lat", "abc"}, {"lon", "x"}}, "'abc' is not a valid number for 'lat'"},
-      {{{"lat", "91"}, {"lon", "x"}}, "'x' is not a valid number for 'lon'"},
+      {{{"lat", "abc"}, {"lon", "x"}}, "'abc' is not a valid number for Latitude"},
+      {{{"lat", "91"}, {"lon", "x"}}, "'x' is not a valid number for Longitude"},
       {{{"lat", "-5"}}, "Latitude must be between 0 and 90 degrees."},
       {{{"lat", "inf"}}, "Latitude must be between 0 and 90 degrees."},
       {{{"lat", "nan"}}, "Latitude must be between 0 and 90 degrees."},

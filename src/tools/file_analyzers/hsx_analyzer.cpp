@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <optional>
 #include <set>
 
 #include "core/number_text.h"
@@ -412,14 +413,86 @@ std::string HSXAnalyzerTool::summary_help() const {
   return text + "one column per record tag seen in any of the files (its count), warnings, error";
 }
 
+std::string HSXAnalyzerTool::summary_display(const std::string& column, const SummaryValue& value) const {
+  if (const auto* d = std::get_if<double>(&value); d != nullptr && std::isfinite(*d)) return fixed(*d, 2);
+  return FileAnalyzerTool::summary_display(column, value);
+}
+
 FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {
   check_paths(paths, "Please select an HSX file first.");
   return hsx_outcome;
 }
 
-void HSXAnalyzerTool::show(const FileOutcome& outcome, bool /*alone*/) {
+namespace {
+
+// The unit of a track picture's axes ("m" of "Easting [m]"); empty when none.
+std::string axis_unit(const TrackPicture& picture) {
+  const std::string title = picture.x_title();
+  const auto open = title.find('[');
+  return open == std::string::npos ? std::string() : title.substr(open + 1, title.size() - open - 2);
+}
+
+// Every file's track in one plan view: one colour per file, the legend
+// naming the files (and the device, where a file has several).
+std::shared_ptr<const TrackPicture> combined_track(const std::vector<FileOutcome>& outcomes) {
+  hsx::Track merged;
+  std::vector<TrackStyle> styles;
+  std::optional<std::string> units;
+  std::size_t files = 0;
+  for (const auto& o : outcomes) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(o.data);
+    if (!a || !a->track) continue;
+    const hsx::Track& t = a->track->track();
+    const QColor color(QString::fromLatin1(DEV_COLORS[files++ % std::size(DEV_COLORS)]));
+    const std::string name = base_name(o.path);
+    for (std::size_t i = 0; i < t.devices.size(); ++i) {
+      merged.devices.push_back(t.devices[i]);
+      const std::string device = i < a->track->styles().size() ? a->track->styles()[i].name : std::string();
+      styles.push_back({t.devices.size() > 1 ? name + " — " + device : name, color});
+    }
+    merged.fixes.insert(merged.fixes.end(), t.fixes.begin(), t.fixes.end());
+    if (t.extent) {
+      if (!merged.extent) {
+        merged.extent = t.extent;
+      } else {
+        merged.extent->min_x = std::min(merged.extent->min_x, t.extent->min_x);
+        merged.extent->min_y = std::min(merged.extent->min_y, t.extent->min_y);
+        merged.extent->max_x = std::max(merged.extent->max_x, t.extent->max_x);
+        merged.extent->max_y = std::max(merged.extent->max_y, t.extent->max_y);
+      }
+    }
+    merged.tolerance = std::max(merged.tolerance, t.tolerance);
+    merged.devices_left_out += t.devices_left_out;
+    merged.fixes_left_out += t.fixes_left_out;
+    merged.fixes_unplaced += t.fixes_unplaced;
+    // Files in different units share no axis unit.
+    const std::string unit = axis_unit(*a->track);
+    units = !units || *units == unit ? unit : std::string();
+  }
+  if (files < 2 || merged.empty()) return nullptr;
+  return std::make_shared<TrackPicture>(std::move(merged), std::move(styles),
+                                        "Survey Track — " + std::to_string(files) + " files", units.value_or(""));
+}
+
+}  // namespace
+
+void HSXAnalyzerTool::show(const FileOutcome& outcome, bool alone) {
   set_result(outcome.report);
-  if (const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data)) _show_plot(*a);
+  const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data);
+  if (!a) return;
+  // One of several: the track tab shows every file's track together.
+  const auto& runs = {&shown_outcomes(), &outcomes()};
+  for (const std::vector<FileOutcome>* run : runs) {
+    if (alone || run->size() < 2 || &outcome < run->data() || &outcome >= run->data() + run->size()) continue;
+    if (auto together = combined_track(*run)) {
+      HsxAnalysis several = *a;
+      several.track = std::move(together);
+      _show_plot(several);
+      return;
+    }
+    break;
+  }
+  _show_plot(*a);
 }
 
 std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool shown) const {
@@ -430,7 +503,12 @@ std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool 
     out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
                                     shown ? _plot_container->findChild<LeverArmView*>() : nullptr));
   }
-  if (a->track) out.push_back(plan_picture(a->track, shown ? _plot_container->findChild<PlanView*>() : nullptr));
+  if (a->track) {
+    // The live view follows the user only while it shows this file's own track.
+    PlanView* live = shown ? _plot_container->findChild<PlanView*>() : nullptr;
+    if (live != nullptr && &live->content() != a->track.get()) live = nullptr;
+    out.push_back(plan_picture(a->track, live));
+  }
   return out;
 }
 

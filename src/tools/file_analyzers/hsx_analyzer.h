@@ -99,6 +99,8 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   // count), then "warnings" and "error".
   std::vector<std::string> summary_columns(const std::vector<FileOutcome>& outcomes) const override;
   std::string summary_help() const override;
+  // Times in seconds with the two decimals the report writes them with.
+  std::string summary_display(const std::string& column, const SummaryValue& value) const override;
   // The lever arms (when there are any) and the track (when the file has
   // positions), as the window shows them when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;

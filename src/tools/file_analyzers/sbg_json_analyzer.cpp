@@ -2,6 +2,7 @@
 // writes its configuration report and draws the lever arms in 3-D.
 #include "sbg_json_analyzer.h"
 
+#include <QLabel>
 #include <algorithm>
 
 #include "core/number_text.h"
@@ -150,11 +151,17 @@ void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<
 }
 
 void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath) {
+  ui::clear(_plot_container);
   if (points.size() <= 1) {
-    show_info(kNoLeverArms);
+    // Said where the view would be, not in a dialog on every run; the
+    // report says "All zero" too.
+    const std::string muted = theme.color("muted", "#888888");
+    auto* note = ui::label(kNoLeverArms, {"Segoe UI", 9, FontSpec::Italic}, muted);
+    ui::set_label_colors(note, muted, theme.color("content_bg", "#f5f7fa"));
+    note->setAlignment(Qt::AlignCenter);
+    ui::pack(_plot_container, note, {0, 20, 20}, ui::Anchor::Center);
     return;
   }
-  ui::clear(_plot_container);
   build_plot(_plot_container, points, plot_title(filepath), theme);
 }
 

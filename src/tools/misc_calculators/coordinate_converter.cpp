@@ -151,6 +151,10 @@ void CoordinateConverterTool::_build_coord_section(
   _add_entry_row(dms, prefix + "_dms_deg", "Degrees", defaults.dms_deg, "\u00b0");
   _add_entry_row(dms, prefix + "_dms_min", "Minutes", defaults.dms_min, "'");
   _add_entry_row(dms, prefix + "_dms_sec", "Decimal Seconds", defaults.dms_sec, "\"");
+  // "Degrees" is in both sections: messages say which.
+  for (const char* field : {"_dd", "_dmm_deg", "_dmm_min", "_dms_deg", "_dms_min", "_dms_sec"}) {
+    set_field_name(prefix + field, std::string(title) + " " + field_name(prefix + field));
+  }
   for (QWidget* panel : {dd, dmm, dms}) {
     ui::pack(parent, panel, {0, 0, 0}, ui::Anchor::Stretch);
     ui::set_packed(panel, false);
