@@ -362,7 +362,7 @@ TEST_F(SbgTool, FilesLargerThan64MBAreRefusedUnread) {
 
   // 64 MB itself is read: the zero bytes after "{}" are skipped and counted.
   analyze(sized("limit.json", std::uintmax_t{64} << 20));
-  EXPECT_FALSE(f.dialogs().back().error);
+  EXPECT_EQ(f.dialogs().size(), cases.size());
   EXPECT_NE(f.report().find("    Note:                            67108862 NUL bytes skipped from line 1\n"),
             std::string::npos);
 }
