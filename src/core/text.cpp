@@ -22,53 +22,57 @@ bool is_space_code_point(char32_t cp) {
 
 namespace {
 
-// Length of the well-formed sequence starting at s[i], or 0 when the byte
-// does not start one. Follows the Unicode table of well-formed byte sequences.
-std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  const std::size_t left = s.size() - i;
-  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < left && b(i + k) >= lo && b(i + k) <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
+// What a lead byte needs after it: the count of continuation bytes and the
+// range of the first of them (the Unicode table of well-formed sequences);
+// need 0 for a byte that leads no sequence.
+struct Lead {
+  std::size_t need;
+  unsigned char lo, hi;
+};
+Lead lead_of(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return {1, 0x80, 0xBF};
+  if (c == 0xE0) return {2, 0xA0, 0xBF};
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return {2, 0x80, 0xBF};
+  if (c == 0xED) return {2, 0x80, 0x9F};
+  if (c == 0xF0) return {3, 0x90, 0xBF};
+  if (c >= 0xF1 && c <= 0xF3) return {3, 0x80, 0xBF};
+  if (c == 0xF4) return {3, 0x80, 0x8F};
+  return {0, 0, 0};
 }
 
-// Length of the maximal ill-formed prefix at s[i] that is replaced by a
-// single U+FFFD: the longest start of a well-formed sequence, at least 1.
-std::size_t ill_formed_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  const std::size_t left = s.size() - i;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
-  else if (c == 0xE0) { need = 2; lo = 0xA0; }
-  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
-  else if (c == 0xED) { need = 2; hi = 0x9F; }
-  else if (c == 0xF0) { need = 3; lo = 0x90; }
-  else if (c >= 0xF1 && c <= 0xF3) need = 3;
-  else if (c == 0xF4) { need = 3; hi = 0x8F; }
-  else return 1;
-  std::size_t n = 1;
-  for (std::size_t k = 1; k <= need && k < left; ++k) {
-    const unsigned char x = b(i + k);
-    const bool ok = k == 1 ? (x >= lo && x <= hi) : (x >= 0x80 && x <= 0xBF);
-    if (!ok) break;
+// How many bytes after the lead at s[i] continue its sequence.
+std::size_t continuing(std::string_view s, std::size_t i, Lead lead) {
+  std::size_t n = 0;
+  for (std::size_t k = 1; k <= lead.need && i + k < s.size(); ++k) {
+    const auto x = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (x < lead.lo || x > lead.hi) : (x < 0x80 || x > 0xBF)) break;
     ++n;
   }
   return n;
 }
 
+std::size_t valid_sequence_length(std::string_view s, std::size_t i) { return utf8_sequence_length(s, i); }
+
+// Length of the maximal ill-formed prefix at s[i] that is replaced by a
+// single U+FFFD: the longest start of a well-formed sequence, at least 1.
+std::size_t ill_formed_length(std::string_view s, std::size_t i) {
+  const Lead lead = lead_of(static_cast<unsigned char>(s[i]));
+  return lead.need == 0 ? 1 : 1 + continuing(s, i, lead);
+}
+
 }  // namespace
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i, bool* open) {
+  if (open != nullptr) *open = false;
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  const Lead lead = lead_of(c);
+  if (lead.need == 0) return 0;
+  const std::size_t n = continuing(s, i, lead);
+  if (n == lead.need) return n + 1;
+  if (open != nullptr) *open = i + 1 + n == s.size();
+  return 0;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;

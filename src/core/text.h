@@ -34,6 +34,11 @@ CORVALEN_API std::vector<std::string_view> split_on(std::string_view text, char 
 // The lines joined by line feeds, none after the last: a report's text.
 CORVALEN_API std::string join_lines(const std::vector<std::string>& lines);
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when none
+// starts there; *open, when given, tells that s ends inside a sequence that
+// bytes after it could still complete.
+CORVALEN_API std::size_t utf8_sequence_length(std::string_view s, std::size_t i, bool* open = nullptr);
+
 // True when the bytes are well-formed UTF-8.
 CORVALEN_API bool is_valid_utf8(std::string_view bytes);
 

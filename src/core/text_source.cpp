@@ -8,7 +8,7 @@
 #include "core/text.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace corvalen {
@@ -31,38 +31,33 @@ constexpr char16_t kCp1252High[32] = {
 
 char32_t cp1252(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
 
-// Length of the well-formed UTF-8 sequence at s[i] (0 when none starts
-// there), and how many bytes of a sequence that may still be completed by
-// bytes not yet read (`open`, when the data ends inside it).
-std::size_t utf8_sequence(const unsigned char* s, std::size_t left, bool& open) {
-  open = false;
-  const unsigned char c = s[0];
-  if (c < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
-  else if (c == 0xE0) { need = 2; lo = 0xA0; }
-  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
-  else if (c == 0xED) { need = 2; hi = 0x9F; }
-  else if (c == 0xF0) { need = 3; lo = 0x90; }
-  else if (c >= 0xF1 && c <= 0xF3) need = 3;
-  else if (c == 0xF4) { need = 3; hi = 0x8F; }
-  else return 0;
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (k >= left) {
-      open = true;
-      return 0;
-    }
-    const unsigned char x = s[k];
-    if (k == 1 ? (x < lo || x > hi) : (x < 0x80 || x > 0xBF)) return 0;
+// The first byte in [from, n) that is a NUL or has its top bit set; n when
+// none. The usual block is plain ASCII and passes at memory speed.
+std::size_t first_special_bytewise(const char* p, std::size_t i, std::size_t n) {
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == 0 || c >= 0x80) return i;
   }
-  return need + 1;
+  return n;
 }
 
-// The first byte at or after `from` that is a NUL or has its top bit set;
-// n when none. The usual block is plain ASCII and passes at memory speed.
-std::size_t first_special(const char* p, std::size_t from, std::size_t n) {
-  std::size_t i = from;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) std::size_t first_special_avx2(const char* p, std::size_t i, std::size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 128 <= n; i += 128) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 64));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 96));
+    const __m256i high = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+    if ((_mm256_movemask_epi8(high) | _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) != 0) break;
+  }
+  return first_special_bytewise(p, i, n);
+}
+#endif
+
+std::size_t first_special_sse2(const char* p, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 64 <= n; i += 64) {
@@ -75,11 +70,22 @@ std::size_t first_special(const char* p, std::size_t from, std::size_t n) {
     if ((_mm_movemask_epi8(high) | _mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) != 0) break;
   }
 #endif
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c == 0 || c >= 0x80) return i;
-  }
-  return n;
+  return first_special_bytewise(p, i, n);
+}
+
+using FirstSpecial = std::size_t (*)(const char*, std::size_t, std::size_t);
+
+// The widest check the processor has, chosen once.
+FirstSpecial pick_first_special() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (__builtin_cpu_supports("avx2")) return first_special_avx2;
+#endif
+  return first_special_sse2;
+}
+
+std::size_t first_special(const char* p, std::size_t from, std::size_t n) {
+  static const FirstSpecial check = pick_first_special();
+  return check(p, from, n);
 }
 
 }  // namespace
@@ -243,7 +249,7 @@ std::size_t TextSource::fix_utf8(char* out, std::size_t n, std::size_t cap, std:
       continue;
     }
     bool open = false;
-    const std::size_t len = utf8_sequence(s + i, n - i, open);
+    const std::size_t len = utf8_sequence_length(std::string_view(out, n), i, &open);
     if (len > 0) {
       put(out + i, len);
       i += len;

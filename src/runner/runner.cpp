@@ -445,15 +445,20 @@ int run_headless(int argc, char** argv) {
     cls = registry.find(found.front());
   }
 
-  if (o.help) {
-    QWidget panel;
-    std::unique_ptr<BaseTool> tool;
+  // The tool on a panel of its own; nullptr (said on standard error) when it cannot be made.
+  const auto create = [&](QWidget& panel) -> std::unique_ptr<BaseTool> {
     try {
-      tool = cls->create(&panel, THEME);
+      return cls->create(&panel, THEME);
     } catch (...) {
       std::fprintf(stderr, "Error loading tool:\n%s\n", current_exception_message().c_str());
-      return 2;
+      return nullptr;
     }
+  };
+
+  if (o.help) {
+    QWidget panel;
+    const auto tool = create(panel);
+    if (!tool) return 2;
     write_out(tool_help_text(*tool));
     return finish_output(0);
   }
@@ -461,13 +466,8 @@ int run_headless(int argc, char** argv) {
   if (o.screenshot.empty()) {
     QWidget panel;
     panel.resize(o.width - AppShell::SIDEBAR_W, o.height);
-    std::unique_ptr<BaseTool> tool;
-    try {
-      tool = cls->create(&panel, THEME);
-    } catch (...) {
-      std::fprintf(stderr, "Error loading tool:\n%s\n", current_exception_message().c_str());
-      return 2;
-    }
+    const auto tool = create(panel);
+    if (!tool) return 2;
     return finish_output(drive(*tool, o, *recorder));
   }
 
