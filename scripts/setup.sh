@@ -36,6 +36,9 @@ packages=(
   g++ cmake ninja-build
   qt6-base-dev qt6-svg-dev libfmt-dev rapidjson-dev libgeographiclib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # GeoTIFF/ASCII grids and GeoPackage/KML/GeoJSON tracks; gdal-bin and proj-bin
+  # (gdalinfo, ogrinfo, projinfo) read them back in the tests.
+  libgdal-dev libproj-dev gdal-bin proj-bin
   # Close equivalents of "Segoe UI" and "Consolas", and the sidebar's house symbol.
   fonts-open-sans fonts-dejavu-core fonts-noto-color-emoji
   # pdftotext reads the text of the PDF reports back in the tests.
