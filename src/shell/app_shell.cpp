@@ -367,13 +367,21 @@ void AppShell::add_stop(QLabel* label, std::function<void()> action) {
   stop_actions_[label] = std::move(action);
 }
 
+// Scrolls the sidebar to a stop, up or down only: the rows are a few pixels
+// wider than the viewport, and a sideways scroll would shift every row.
+void AppShell::show_sidebar_stop(QLabel* stop) {
+  if (!_sidebar_inner->isAncestorOf(stop)) return;
+  _sidebar_canvas->ensureWidgetVisible(stop, 0, 0);
+  _sidebar_canvas->horizontalScrollBar()->setValue(0);
+}
+
 void AppShell::focus_stop(std::size_t index) {
   if (index >= stops_.size()) return;
   for (QLabel* stop : stops_) stop->setFocusPolicy(Qt::ClickFocus);
   QLabel* stop = stops_[index];
   stop->setFocusPolicy(Qt::StrongFocus);
   stop->setFocus(Qt::OtherFocusReason);
-  if (_sidebar_inner->isAncestorOf(stop)) _sidebar_canvas->ensureWidgetVisible(stop, 0, 0);
+  show_sidebar_stop(stop);
 }
 
 bool AppShell::handle_sidebar_key(QLabel* stop, QKeyEvent* key) {
@@ -638,7 +646,7 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) return handle_sidebar_key(stop, static_cast<QKeyEvent*>(event));
     // The stop the keyboard reached last is the one Tab comes back to.
     for (QLabel* other : stops_) other->setFocusPolicy(other == stop ? Qt::StrongFocus : Qt::ClickFocus);
-    if (_sidebar_inner->isAncestorOf(stop)) _sidebar_canvas->ensureWidgetVisible(stop, 0, 0);
+    show_sidebar_stop(stop);
     return false;
   }
   if (type != QEvent::Wheel && type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {

@@ -131,6 +131,7 @@ class AppShell : public QMainWindow {
   void add_stop(QLabel* label, std::function<void()> action);
   bool handle_sidebar_key(QLabel* stop, QKeyEvent* key);
   void focus_stop(std::size_t index);
+  void show_sidebar_stop(QLabel* stop);
   void step_tool(int step);
   void mark_busy(const ToolClass* cls);
   void hide_tooltip();

@@ -250,6 +250,8 @@ TEST_F(Window, TheKeyboardAloneReachesEveryToolHomeAndAbout) {
       opened.push_back(shell->shown_tool()->name());
     }
     EXPECT_EQ(QApplication::focusWidget(), stops[i]);  // the keyboard stays in the list
+    // Reaching a row scrolls the list up or down, never sideways.
+    EXPECT_EQ(shell->_sidebar_canvas->horizontalScrollBar()->value(), 0) << focused_text();
   }
   // The last stop is About.
   EXPECT_EQ(shell->shown_tool(), nullptr);
