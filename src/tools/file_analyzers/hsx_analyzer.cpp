@@ -1,3 +1,4 @@
+#include "core/report_lines.h"
 #include "hsx_analyzer.h"
 
 #include <QBoxLayout>
@@ -109,31 +110,9 @@ const std::string* find(const std::map<std::string, std::string>& g, const char*
   return it == g.end() ? nullptr : &it->second;
 }
 
-// The report's four building blocks.
-class Report {
- public:
-  void rule(const char* ch = "\u2550") { lines_.push_back(repeat(ch, 60)); }
-  void hdr(const std::string& text) { lines_.push_back("  " + text); }
-  void row(const std::string& label, const std::string& value, std::size_t width = 28) {
-    lines_.push_back("    " + ljust(label, width) + " " + value);
-  }
-  void blank() { lines_.emplace_back(); }
-  void line(std::string text) { lines_.push_back(std::move(text)); }
-  void section(const std::string& title) {
-    hdr(title);
-    rule("\u2500");
-  }
-  std::string text() const {
-    std::string out;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i > 0) out += '\n';
-      out += lines_[i];
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::string> lines_;
+// The report's lines: rules of 60 characters, a label column of 28.
+struct Report : ReportLines {
+  Report() : ReportLines(60, 28) {}
 };
 
 std::string or_dash(const std::optional<std::string>& v) { return v && !v->empty() ? *v : kEmDash; }

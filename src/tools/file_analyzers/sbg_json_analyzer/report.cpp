@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/number_text.h"
+#include "core/report_lines.h"
 #include "core/text.h"
 #include "core/value_error.h"
 #include "sbg_json_analyzer.h"
@@ -133,10 +134,6 @@ constexpr std::size_t kMostOtherSettings = 10000;
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::size_t char_count(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !is_continuation_byte(c); }));
-}
-
 // The byte length of the first `longest` characters of s; npos when s is
 // no longer than that.
 std::size_t cut_point(std::string_view s, std::size_t longest = kLongestText) {
@@ -151,7 +148,7 @@ std::size_t cut_point(std::string_view s, std::size_t longest = kLongestText) {
 }
 
 // " (12,345 characters)" after a cut text.
-std::string length_note(std::string_view s) { return " (" + commas(static_cast<std::int64_t>(char_count(s))) + " characters)"; }
+std::string length_note(std::string_view s) { return " (" + commas(static_cast<std::int64_t>(text_width(s))) + " characters)"; }
 
 // A text as the report shows it: whole, or its start, "…" and its length.
 std::string shown_text(std::string_view s, std::size_t longest = kLongestText) {
@@ -346,35 +343,17 @@ struct Ports {
 // it showed: what it leaves out is listed at the end.
 class Report {
  public:
-  std::string text() const {
-    std::size_t size = lines_.size();
-    for (const auto& l : lines_) size += l.size();
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i) out += '\n';
-      out += lines_[i];
-    }
-    return out;
-  }
+  std::string text() const { return lines_.text(); }
 
-  void rule(const char* c = "\u2550") { lines_.push_back(repeat(c, 62)); }
+  void rule(const char* c = "\u2550") { lines_.rule(c); }
   // A section header over its rule of "─".
   void heading(std::string_view text) {
     hdr(text);
     rule("\u2500");
   }
-  void hdr(std::string_view text) { lines_.push_back("  " + shown_text(text, kLongestLabel)); }
-  void row(std::string_view label, std::string_view value) {
-    const std::string shown = shown_text(label, kLongestLabel);
-    std::string& line = lines_.emplace_back();
-    line.reserve(37 + shown.size() + value.size());
-    line += "    ";
-    line += ljust(shown, 32);
-    line += ' ';
-    line += value;
-  }
-  void blank() { lines_.emplace_back(); }
+  void hdr(std::string_view text) { lines_.hdr(shown_text(text, kLongestLabel)); }
+  void row(std::string_view label, std::string_view value) { lines_.row(shown_text(label, kLongestLabel), value); }
+  void blank() { lines_.blank(); }
 
   // ---- What the report showed ----
 
@@ -871,7 +850,7 @@ class Report {
     rows.emplace_back(path, is_secret(key) ? "(not shown)" : value_text(v));
   }
 
-  std::vector<std::string> lines_;
+  ReportLines lines_{62, 32};
   std::unordered_set<const JsonValue*> consumed_;
   std::unordered_set<const JsonValue*> shown_;
 };
