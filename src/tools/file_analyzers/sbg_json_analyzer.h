@@ -128,11 +128,8 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   // Draws the view of an already decoded document; the path defaults to the
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.
   void _plot_lever_arms(const JsonValue* data = nullptr, std::optional<std::string> filepath = std::nullopt);
-  void _open_in_editor();
   // Draws the points, or says that only the IMU origin would be drawn.
   void _show_points(const PointMap& points, const std::string& filepath);
-
-  QWidget* _plot_container = nullptr;
 };
 
 }  // namespace corvalen::sbg
