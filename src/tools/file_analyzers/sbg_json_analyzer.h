@@ -15,6 +15,7 @@
 
 #include "file_analyzer_tool.h"
 #include "widgets/lever_arm_view.h"
+#include "sbg_json_analyzer/json_text.h"
 #include "sbg_json_analyzer/json_value.h"
 
 namespace corvalen::sbg {
@@ -52,12 +53,7 @@ JsonValue read_document(const std::string& path, std::vector<std::string>* notes
 
 // ---- Value text ----
 
-// A value as the report writes it: texts unchanged, True/False/None,
-// integers in digits, reals in plain number text (2.0, 1e-05, nan), arrays
-// and objects in nested form with quoted texts: {'a': 1, 'b': [1, 'x']}.
-// Texts and digits past 4,096 characters, and lists and objects past
-// 16,384 bytes, are cut with "…" and their length: "abc… (10,000 characters)".
-std::string value_text(const JsonValue& v);
+// value_text: sbg_json_analyzer/json_text.h.
 
 // The FIELD_NAMES label of key, or the key unchanged.
 std::string fn(std::string_view key);
