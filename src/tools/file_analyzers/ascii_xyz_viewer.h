@@ -12,6 +12,12 @@
 //
 // Several files in one run are read one per worker (two at a time), each
 // on a single thread, so the two cores are not asked for four threads.
+//
+// Units and frames are the file's own: no unit is assumed or converted.
+// Columns 0 and 1 are taken as x (east) and y (north) of a projected grid
+// in one unit, equal on both axes (the depth map keeps equal scale); the
+// depth column is plotted as its numbers stand, whatever their sign
+// convention (depths positive down or heights positive up).
 #pragma once
 
 #include <array>
@@ -130,7 +136,8 @@ struct FlaggedRow {
   double y = 0.0;
 };
 
-// The depth map and histogram: the picture's figures.
+// The depth map and histogram: the picture's figures. Cells and extents in
+// the x/y units of columns 0 and 1, means in the depth column's units.
 struct DepthMap {
   int level = 0;  // cells are 2^level wide
   std::int64_t i0 = 0;  // lattice index of the first column and row

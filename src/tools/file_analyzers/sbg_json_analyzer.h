@@ -77,8 +77,9 @@ std::string format_report(const JsonValue& data, const std::string& filename,
 
 // ---- Lever-arm points ----
 
-// Point key → (x forward, y starboard, z down), in drawing order: the IMU
-// origin first, then each qualifying lever arm.
+// Point key → (x forward, y starboard, z down) in metres from the IMU, as the
+// document gives its lever arms (SBG's body frame), in drawing order: the
+// IMU origin first, then each qualifying lever arm.
 using PointMap = std::vector<std::pair<std::string, std::vector<double>>>;
 
 // Point key → colour and label. Monitoring points take the keys
