@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "core/text_source.h"
 #include "fuzz_support.h"
+#include "support/xyz_start_model.h"
 
 using namespace corvalen;
 
@@ -70,34 +71,16 @@ std::vector<std::string_view> file_lines(std::string_view bytes) {
   return lines;
 }
 
-// What the start of the file should be, by the rules read plainly from the
-// first 50 data lines after the skipped ones: line 1 holding a whole number
-// alone before lines of three numbers or more is a point count; otherwise
-// the leading lines holding text and no number, when a line follows, are
-// header lines (Auto-detect) or a notice (a chosen delimiter).
-struct Start {
-  std::uint64_t lines_before_data = 0;
-  std::uint64_t detected = 0;
-  std::optional<std::uint64_t> count;
-  std::uint64_t not_numeric_first = 0;
-  std::uint64_t not_numeric_last = 0;
-};
-
-Start expected_start(const std::vector<std::string_view>& lines, xyz::Separator sep, const xyz::ScanOptions& options) {
-  Start start;
-  start.lines_before_data = std::min<std::uint64_t>(options.skip, lines.size());
-  struct Sampled {
-    std::uint64_t number;
-    std::size_t numbers;
-    bool text;
-    bool digits_alone;
-  };
-  std::vector<Sampled> sampled;
+// What the start of the file should be (support/xyz_start_model.h), the
+// lines sampled by the reader's own field splitting.
+xyz_model::Start expected_start(const std::vector<std::string_view>& lines, xyz::Separator sep,
+                                const xyz::ScanOptions& options) {
+  std::vector<xyz_model::SampledLine> sampled;
   std::string decoded;
   std::vector<std::string_view> fields;
-  for (std::size_t n = options.skip; n < lines.size() && sampled.size() < 50; ++n) {
+  for (std::size_t n = options.skip; n < lines.size() && sampled.size() < xyz_model::kSampledLines; ++n) {
     if (!xyz::split_data_line(lines[n], sep, decoded, fields)) continue;
-    Sampled s{n + 1, 0, false, false};
+    xyz_model::SampledLine s{n + 1};
     for (const auto f : fields) {
       if (xyz::field_number(f, sep == ';')) {
         ++s.numbers;
@@ -105,31 +88,10 @@ Start expected_start(const std::vector<std::string_view>& lines, xyz::Separator 
         s.text = true;
       }
     }
-    const std::string_view t = xyz::trim_keeping(lines[n], '\0');
-    s.digits_alone = !t.empty() && t.size() <= 19 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     sampled.push_back(s);
   }
-  if (sampled.empty()) return start;
-  if (options.skip == 0 && sampled[0].number == 1 && sampled[0].digits_alone) {
-    const bool points_follow = sampled.size() > 1 && std::all_of(sampled.begin() + 1, sampled.end(),
-                                                                  [](const Sampled& s) { return s.numbers >= 3; });
-    if (points_follow) {
-      start.count = std::stoull(std::string(xyz::trim_keeping(lines[0], '\0')));
-      start.lines_before_data = 1;
-    }
-    return start;
-  }
-  std::size_t headers = 0;
-  while (headers < sampled.size() && sampled[headers].numbers == 0 && sampled[headers].text) ++headers;
-  if (headers == 0 || headers == sampled.size()) return start;
-  if (options.auto_detect) {
-    start.detected = headers;
-    start.lines_before_data = sampled[headers - 1].number;
-  } else {
-    start.not_numeric_first = sampled[0].number;
-    start.not_numeric_last = sampled[headers - 1].number;
-  }
-  return start;
+  const std::string_view first = lines.empty() ? std::string_view() : xyz::trim_keeping(lines[0], '\0');
+  return xyz_model::start_of(sampled, first, options.skip, lines.size(), options.auto_detect);
 }
 
 void check_against_whole_file(const std::string& path, const xyz::ScanOptions& options,
@@ -149,7 +111,7 @@ void check_against_whole_file(const std::string& path, const xyz::ScanOptions& o
                   "NULs reported otherwise");
     fuzz::require(summary.windows1252 == (notes.windows1252_bytes > 0), "Windows-1252 reported otherwise");
   }
-  const Start start = expected_start(file, sep, options);
+  const xyz_model::Start start = expected_start(file, sep, options);
   fuzz::require(summary.lines_before_data == start.lines_before_data, "the data lines start elsewhere");
   fuzz::require(summary.detected_headers == start.detected, "other header lines detected");
   fuzz::require(summary.point_count == start.count, "another point count");

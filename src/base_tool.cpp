@@ -32,6 +32,7 @@
 
 #include "core/file_outcome.h"
 #include "core/number_text.h"
+#include "core/paths.h"
 #include "core/save_file.h"
 #include "core/text.h"
 
@@ -54,11 +55,6 @@ constexpr int kDropdownFrame = 30;
 constexpr int kLabelGap = 10;
 constexpr int kLabelChars = 24;
 constexpr int kUnitWrap = 1000;
-
-// Paths arrive as UTF-8 text from the form.
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::string utf8_of(const std::filesystem::path& p) {
   const std::u8string s = p.u8string();
@@ -293,6 +289,12 @@ void BaseTool::add_separator(std::string_view text) {
     place(strip, {20, 12, 2}, Anchor::Stretch);
   }
   place(ui::hrule(), {20, 4, 4}, Anchor::Stretch);
+}
+
+QLabel* BaseTool::add_diagram(const QString& resource, ui::Pad pad, int max_width) {
+  QLabel* photo = ui::diagram_label(resource, theme.color("content_bg", "#f5f7fa"), max_width);
+  if (photo != nullptr) place(photo, pad, Anchor::Center);
+  return photo;
 }
 
 QPushButton* BaseTool::make_action_button(std::string_view text) {

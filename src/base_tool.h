@@ -118,6 +118,10 @@ class CORVALEN_API BaseTool {
   QPushButton* add_run_button(std::string_view label = "Calculate");
   QPlainTextEdit* add_output_area(int height = 12);
   QLineEdit* add_file_picker(const std::string& key, std::string_view label, const FileTypes& filetypes = {});
+  // A diagram from the resources, centred on the form's background (scaled
+  // down to max_width when wider, 0: its own size); nullptr, with nothing
+  // placed, when the image cannot be decoded.
+  QLabel* add_diagram(const QString& resource, ui::Pad pad, int max_width = 0);
 
   // ---- Reading values ----
   std::string get(const std::string& key) const;

@@ -1,9 +1,11 @@
 #include "file_analyzer_tool.h"
 
+#include <QBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/desktop.h"
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/save_file.h"
@@ -445,6 +448,55 @@ ReportDocument FileAnalyzerTool::document_of(const Run& run, bool live_pictures)
     d.parts.push_back(std::move(part));
   }
   return d;
+}
+
+void FileAnalyzerTool::add_analyzer_controls() {
+  auto* buttons = new QWidget;
+  auto* row = ui::row(buttons);
+  row->addWidget(make_action_button("Analyze & Plot"));
+  row->addSpacing(8);
+  QPushButton* editor = ui::accent_button("Open in Text Editor");
+  QObject::connect(editor, &QPushButton::clicked, editor, [this] { open_in_editor(); });
+  lock_while_busy(editor);
+  row->addWidget(editor);
+  place(buttons, {20, 12, 4}, ui::Anchor::West);
+
+  place(ui::label("Lever arm plot: drag to rotate, Ctrl + scroll to zoom.", {"Segoe UI", 8, FontSpec::Italic},
+                  theme.color("muted", "#888888")),
+        {20, 0, 6}, ui::Anchor::West);
+
+  auto* plot = new QWidget;
+  ui::column(plot);
+  ui::set_background(plot, theme.color("content_bg", "#f5f7fa"));
+  place(plot, {10, 4, 4}, ui::Anchor::Stretch);
+  plot_container_ = plot;
+}
+
+void FileAnalyzerTool::open_in_editor() {
+  std::string path = get(FILE_KEY);
+  // Several files in the field: the one chosen in the summary table, else the first.
+  if (const auto paths = split_paths(path); paths.size() > 1) {
+    const std::string chosen = selected_path();
+    path = std::find(paths.begin(), paths.end(), chosen) != paths.end() ? chosen : paths.front();
+  }
+  if (path.empty()) {
+    show_error("Please select a file first.");
+    return;
+  }
+  if (auto problem = file_problem(path)) {
+    show_error(*problem);
+    return;
+  }
+  // A text editor, never this program: the desktop's default for text files may be it.
+  const auto command = desktop().text_editor_command(path);
+  if (!command) {
+    show_error("No text editor is set up to open this file.");
+    return;
+  }
+  std::string error;
+  if (!desktop().start_detached(command->front(), {command->begin() + 1, command->end()}, error)) {
+    show_error("Could not open file:\n" + error);
+  }
 }
 
 }  // namespace corvalen

@@ -91,6 +91,21 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // Shows the pictures of the run's outcome i (the summary table's row i).
   void show_pictures_of(std::size_t i);
 
+  // For analyzers with a lever-arm view, below their file picker: the button
+  // row "Analyze & Plot" (the action button) / "Open in Text Editor", the
+  // hint on using the view, and the plot area (plot_container()), a plain
+  // frame in `content_bg` with a stack layout, filling the width.
+  void add_analyzer_controls();
+  // The plot area of add_analyzer_controls; null before it.
+  QWidget* plot_container() const { return plot_container_; }
+  // "Open in Text Editor": opens the file of the file field (with several,
+  // the one chosen in the summary table, else the first) in a text editor
+  // that is not this program (Desktop::text_editor_command), not waiting for
+  // it. Problems are shown in the tool's error dialog: "Please select a file
+  // first.", the path's problem (file_problem), "No text editor is set up to
+  // open this file.", "Could not open file:" + line feed + reason.
+  void open_in_editor();
+
   // The file name the save dialogs propose: the shown file's name (the
   // tool's when several were analysed), then `ending` ("_report.pdf").
   std::string shown_file_name(const std::string& ending) const;
@@ -128,6 +143,7 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   QPointer<QPushButton> export_pdf_;
   QPointer<QPushButton> save_summary_;
   QPointer<QTableWidget> summary_view_;
+  QPointer<QWidget> plot_container_;
 };
 
 }  // namespace corvalen

@@ -2,11 +2,16 @@
 
 #include <QJsonObject>
 #include <QLibrary>
+#include <QFileInfo>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "core/qstring.h"
 
 namespace corvalen {
 namespace fs = std::filesystem;
@@ -162,6 +167,28 @@ const ToolClass* PluginRegistry::find(std::string_view name) const {
     if (QString::fromStdString(t->NAME()).toLower() == wanted) return t.get();
   }
   return nullptr;
+}
+
+const ToolClass* PluginRegistry::tool_for_file(const std::string& path) const {
+  return corvalen::tool_for_file(all_tools(), path);
+}
+
+const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path) {
+  const QString name = QFileInfo(qs(path)).fileName();
+  const ToolClass* fallback = nullptr;
+  for (const ToolClass* cls : tools) {
+    const QStringList patterns = qs(cls->attributes.OPENS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& pattern : patterns) {
+      if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
+        if (fallback == nullptr) fallback = cls;
+        continue;
+      }
+      const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                  QRegularExpression::CaseInsensitiveOption);
+      if (re.match(name).hasMatch()) return cls;
+    }
+  }
+  return fallback;
 }
 
 }  // namespace corvalen

@@ -44,6 +44,9 @@ class CORVALEN_API PluginRegistry {
   std::vector<Category> by_category() const;
   // The first registered class whose NAME matches, ignoring letter case.
   const ToolClass* find(std::string_view name) const;
+  // The class that opens a file of this name, among all_tools() (the free
+  // function below).
+  const ToolClass* tool_for_file(const std::string& path) const;
 
   // Registered classes in registration order.
   const std::vector<std::unique_ptr<ToolClass>>& tools() const { return _tools; }
@@ -58,6 +61,11 @@ class CORVALEN_API PluginRegistry {
   std::vector<std::unique_ptr<QPluginLoader>> loaders_;
   Logger log_{"plugin_registry"};
 };
+
+// The tool that opens a file of this name: the first (in the order given)
+// whose OPENS has a pattern other than "*" matching it, ignoring letter case;
+// failing that the first whose OPENS holds "*". nullptr when none does.
+CORVALEN_API const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path);
 
 // Module files below root in the registry's visiting order: compared
 // component by component by code points (lower-cased where paths ignore case).

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "core/qstring.h"
 #include "core/text_editor.h"
 
 namespace corvalen {
@@ -22,8 +23,6 @@ std::unique_ptr<Desktop>& current() {
   return d;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 }  // namespace
 
 Desktop::Desktop(std::string settings_file) : settings_file_(std::move(settings_file)) {}
@@ -31,18 +30,18 @@ Desktop::Desktop(std::string settings_file) : settings_file_(std::move(settings_
 Desktop::~Desktop() = default;
 
 void Desktop::show_error(QWidget* parent, const std::string& title, const std::string& message) {
-  QMessageBox::critical(parent, q(title), q(message));
+  QMessageBox::critical(parent, qs(title), qs(message));
 }
 
 void Desktop::show_info(QWidget* parent, const std::string& title, const std::string& message) {
-  QMessageBox::information(parent, q(title), q(message));
+  QMessageBox::information(parent, qs(title), qs(message));
 }
 
 bool Desktop::ask_yes_no(QWidget* parent, const std::string& title, const std::string& message,
                          const std::string& yes, const std::string& no) {
-  QMessageBox box(QMessageBox::Question, q(title), q(message), QMessageBox::NoButton, parent);
-  QPushButton* yes_button = box.addButton(q(yes), QMessageBox::AcceptRole);
-  QPushButton* no_button = box.addButton(q(no), QMessageBox::RejectRole);
+  QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, parent);
+  QPushButton* yes_button = box.addButton(qs(yes), QMessageBox::AcceptRole);
+  QPushButton* no_button = box.addButton(qs(no), QMessageBox::RejectRole);
   box.setDefaultButton(no_button);
   box.setEscapeButton(no_button);
   box.exec();
@@ -51,16 +50,16 @@ bool Desktop::ask_yes_no(QWidget* parent, const std::string& title, const std::s
 
 std::optional<std::string> Desktop::ask_open_file(QWidget* parent, const FileTypes& filetypes,
                                                   const std::string& start_dir) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), q(start_dir),
-                                                    q(qt_file_filter(filetypes)));
+  const QString path = QFileDialog::getOpenFileName(parent, QString(), qs(start_dir),
+                                                    qs(qt_file_filter(filetypes)));
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }
 
 std::optional<std::vector<std::string>> Desktop::ask_open_files(QWidget* parent, const FileTypes& filetypes,
                                                                 const std::string& start_dir) {
-  const QStringList picked = QFileDialog::getOpenFileNames(parent, QString(), q(start_dir),
-                                                           q(qt_file_filter(filetypes)));
+  const QStringList picked = QFileDialog::getOpenFileNames(parent, QString(), qs(start_dir),
+                                                           qs(qt_file_filter(filetypes)));
   if (picked.isEmpty()) return std::nullopt;
   std::vector<std::string> paths;
   for (const QString& p : picked) paths.push_back(p.toStdString());
@@ -70,8 +69,8 @@ std::optional<std::vector<std::string>> Desktop::ask_open_files(QWidget* parent,
 std::optional<std::string> Desktop::ask_save_file(QWidget* parent, const FileTypes& filetypes,
                                                   const std::string& suggested_name) {
   QString selected;
-  QString path = QFileDialog::getSaveFileName(parent, QString(), q(suggested_name),
-                                              q(qt_file_filter(filetypes)), &selected);
+  QString path = QFileDialog::getSaveFileName(parent, QString(), qs(suggested_name),
+                                              qs(qt_file_filter(filetypes)), &selected);
   if (path.isEmpty()) return std::nullopt;
   if (QFileInfo(path).suffix().isEmpty()) {
     // "PNG image (*.png)": the first pattern's suffix.
@@ -86,15 +85,15 @@ std::optional<std::string> Desktop::ask_save_file(QWidget* parent, const FileTyp
 }
 
 bool Desktop::open_url(const std::string& url) {
-  return QDesktopServices::openUrl(QUrl(q(url), QUrl::TolerantMode));
+  return QDesktopServices::openUrl(QUrl(qs(url), QUrl::TolerantMode));
 }
 
 bool Desktop::start_detached(const std::string& program, const std::vector<std::string>& args,
                              std::string& error) {
   QStringList list;
-  for (const auto& a : args) list << q(a);
+  for (const auto& a : args) list << qs(a);
   QProcess process;
-  process.setProgram(q(program));
+  process.setProgram(qs(program));
   process.setArguments(list);
   if (!process.startDetached()) {
     error = process.errorString().toStdString();
@@ -106,7 +105,7 @@ bool Desktop::start_detached(const std::string& program, const std::vector<std::
 
 bool Desktop::open_with_default_app(const std::string& path, std::string& error) {
 #if defined(Q_OS_WIN)
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)))) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)))) {
     error = "no application is associated with this file type";
     return false;
   }
@@ -148,20 +147,20 @@ std::optional<std::vector<std::string>> RecordingDesktop::text_editor_command(co
 namespace {
 
 std::unique_ptr<QSettings> open_settings(const std::string& file) {
-  if (!file.empty()) return std::make_unique<QSettings>(q(file), QSettings::IniFormat);
+  if (!file.empty()) return std::make_unique<QSettings>(qs(file), QSettings::IniFormat);
   return std::make_unique<QSettings>(QStringLiteral("Corvalen"), QStringLiteral("Corvalen Tools"));
 }
 
 }  // namespace
 
 std::optional<std::string> Desktop::read_setting(const std::string& key) {
-  const QVariant value = open_settings(settings_file_)->value(q(key));
+  const QVariant value = open_settings(settings_file_)->value(qs(key));
   if (!value.isValid()) return std::nullopt;
   return value.toString().toStdString();
 }
 
 void Desktop::write_setting(const std::string& key, const std::string& value) {
-  open_settings(settings_file_)->setValue(q(key), q(value));
+  open_settings(settings_file_)->setValue(qs(key), qs(value));
 }
 
 std::optional<std::string> RecordingDesktop::missing_opener() {

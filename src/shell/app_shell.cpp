@@ -12,7 +12,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -625,7 +624,7 @@ bool AppShell::handle_drop(QEvent* event) {
     }
   }
   if (files.empty()) return false;  // text and the like: the widget's own business
-  const ToolClass* cls = tool_for_file(registry.all_tools(), files.front());
+  const ToolClass* cls = registry.tool_for_file(files.front());
   if (cls == nullptr) return false;
   // A tool whose run works keeps its files.
   if (const auto kept = tools_.find(cls); kept != tools_.end() && kept->second->busy()) return false;
@@ -749,24 +748,6 @@ bool AppShell::open_files(const std::vector<std::string>& paths) {
   // The tool shown may have changed while the run's dialogs were up.
   if (!message.empty() && _active_tool == &tool) tool.show_info(message);
   return true;
-}
-
-const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path) {
-  const QString name = QFileInfo(qs(path)).fileName();
-  const ToolClass* fallback = nullptr;
-  for (const ToolClass* cls : tools) {
-    const QStringList patterns = qs(cls->attributes.OPENS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& pattern : patterns) {
-      if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
-        if (fallback == nullptr) fallback = cls;
-        continue;
-      }
-      const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
-                                  QRegularExpression::CaseInsensitiveOption);
-      if (re.match(name).hasMatch()) return cls;
-    }
-  }
-  return fallback;
 }
 
 bool AppShell::open_tool_row(const std::string& name) {

@@ -167,9 +167,4 @@ class AppShell : public QMainWindow {
 // Scroll units of a wheel delta: -floor(delta / 120); negative scrolls up.
 int wheel_units(int delta);
 
-// The tool that opens a file of this name: the first (in the order given)
-// whose OPENS has a pattern other than "*" matching it, ignoring letter case;
-// failing that the first whose OPENS holds "*". nullptr when none does.
-const ToolClass* tool_for_file(const std::vector<const ToolClass*>& tools, const std::string& path);
-
 }  // namespace corvalen

@@ -34,8 +34,6 @@ struct Layout {
   figure::Ticks y_ticks;
 };
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // A span that can be fitted: a point or a line still gets a width.
 QRectF fit_extent(QRectF e) {
   const double span = std::max({e.width(), e.height(), 0.0});

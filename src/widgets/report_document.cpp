@@ -1,3 +1,4 @@
+#include "core/qstring.h"
 #include "widgets/report_document.h"
 
 #include <QFontMetricsF>
@@ -24,8 +25,6 @@ constexpr double kMinReportPoints = 4.0;
 constexpr double kMarginMm = 15.0;
 
 double mm(double v) { return v * kResolution / 25.4; }
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // What goes onto the pages, in order: lines in their font, pictures, rules.
 struct TextLine {

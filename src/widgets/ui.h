@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/export.h"
+#include "core/qstring.h"
 #include "core/theme.h"
 #include "core/value_holder.h"
 
@@ -60,7 +61,7 @@ inline constexpr const char* kAccentButton = "Accent.TButton";
 inline constexpr const char* kHeaderFrame = "Header.TFrame";
 inline constexpr const char* kToolbarButton = "Toolbar.TButton";
 
-inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+using corvalen::qs;  // core/qstring.h
 
 // Text for a button, checkbox or radio button shown as written: an "&"
 // would otherwise mark a keyboard mnemonic and vanish ("Analyze & Plot").

@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "core/text_source.h"
 #include "support/test_support.h"
+#include "support/xyz_start_model.h"
 
 
 namespace corvalen {
@@ -395,36 +396,20 @@ std::optional<double> reference_number(std::string text, Separator sep) {
 
 bool reference_blank(const std::string& field) { return trim_except(field, '\0').empty(); }
 
-// Where the data rows start, by the rules read plainly from the first 50
-// data lines after the skipped ones: line 1 holding a whole number alone
-// before lines of three numbers or more is a point count; otherwise the
-// leading lines holding text and no number, when a line follows, are header
-// lines (Auto-detect) or lines reported as not numeric.
-struct ReferenceStart {
-  // What the decoding found, by the line reader.
+// Where the data rows start (support/xyz_start_model.h), the lines sampled
+// by the plain text helpers, and what the decoding found, by the line reader.
+struct ReferenceStart : xyz_model::Start {
   std::uint64_t nul_bytes = 0;
   std::uint64_t first_nul_line = 0;
   bool windows1252 = false;
-  std::uint64_t lines_before_data = 0;
-  std::uint64_t detected = 0;
-  std::optional<std::uint64_t> count;
-  std::uint64_t not_numeric_first = 0;
-  std::uint64_t not_numeric_last = 0;
 };
 
 ReferenceStart reference_start(const std::vector<std::string>& lines, Separator sep, const xyz::ScanOptions& o) {
-  ReferenceStart start;
-  start.lines_before_data = std::min<std::uint64_t>(o.skip, lines.size());
-  struct Sampled {
-    std::uint64_t line;
-    std::size_t numbers = 0;
-    bool text = false;
-  };
-  std::vector<Sampled> sampled;
-  for (std::size_t n = o.skip; n < lines.size() && sampled.size() < 50; ++n) {
+  std::vector<xyz_model::SampledLine> sampled;
+  for (std::size_t n = o.skip; n < lines.size() && sampled.size() < xyz_model::kSampledLines; ++n) {
     const auto fields = reference_fields(lines[n], sep);
     if (!fields) continue;
-    Sampled s{n + 1};
+    xyz_model::SampledLine s{n + 1};
     for (const auto& f : *fields) {
       if (reference_number(f, sep)) {
         ++s.numbers;
@@ -434,27 +419,9 @@ ReferenceStart reference_start(const std::vector<std::string>& lines, Separator 
     }
     sampled.push_back(s);
   }
-  if (sampled.empty()) return start;
-  const std::string_view first = trim_except(lines[0], '\0');
-  if (o.skip == 0 && sampled[0].line == 1 && !first.empty() && first.size() <= 19 &&
-      first.find_first_not_of("0123456789") == std::string_view::npos) {
-    if (sampled.size() > 1 &&
-        std::all_of(sampled.begin() + 1, sampled.end(), [](const Sampled& s) { return s.numbers >= 3; })) {
-      start.count = std::stoull(std::string(first));
-      start.lines_before_data = 1;
-    }
-    return start;
-  }
-  std::size_t headers = 0;
-  while (headers < sampled.size() && sampled[headers].numbers == 0 && sampled[headers].text) ++headers;
-  if (headers == 0 || headers == sampled.size()) return start;
-  if (o.auto_detect) {
-    start.detected = headers;
-    start.lines_before_data = sampled[headers - 1].line;
-  } else {
-    start.not_numeric_first = sampled[0].line;
-    start.not_numeric_last = sampled[headers - 1].line;
-  }
+  const std::string_view first = lines.empty() ? std::string_view() : trim_except(lines[0], '\0');
+  ReferenceStart start;
+  static_cast<xyz_model::Start&>(start) = xyz_model::start_of(sampled, first, o.skip, lines.size(), o.auto_detect);
   return start;
 }
 

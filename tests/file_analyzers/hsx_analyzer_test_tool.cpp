@@ -381,9 +381,9 @@ TEST(HsxPlot, SceneHasTheOriginAndOneLegendEntryPerDeviceName) {
 class HsxTool : public ::testing::Test {
  protected:
   testing::ToolFixture<HSXAnalyzerTool> f;
-  LeverArmView* view() const { return f.tool->_plot_container->findChild<LeverArmView*>(); }
-  PlanView* track_view() const { return f.tool->_plot_container->findChild<PlanView*>(); }
-  QTabWidget* tabs() const { return f.tool->_plot_container->findChild<QTabWidget*>(); }
+  LeverArmView* view() const { return f.tool->plot_container()->findChild<LeverArmView*>(); }
+  PlanView* track_view() const { return f.tool->plot_container()->findChild<PlanView*>(); }
+  QTabWidget* tabs() const { return f.tool->plot_container()->findChild<QTabWidget*>(); }
   // The texts of the labels on a tab's page.
   std::vector<std::string> page_labels(int tab) const {
     std::vector<std::string> out;
@@ -396,7 +396,7 @@ TEST_F(HsxTool, FormRows) {
   EXPECT_EQ(f.tool->action_buttons().size(), 1u);
   EXPECT_EQ(f.tool->action_buttons()[0]->text().replace("&&", "&"), "Analyze & Plot");
   EXPECT_TRUE(f.tool->_vars.count("filepath"));
-  EXPECT_NE(f.tool->_plot_container, nullptr);
+  EXPECT_NE(f.tool->plot_container(), nullptr);
 }
 
 TEST_F(HsxTool, PathProblemsAreValueErrors) {
@@ -428,7 +428,7 @@ TEST_F(HsxTool, AnalyzeWritesTheReportAndDrawsTheLeverArms) {
 
   // A second run replaces the view; a file without lever arms shows the notice.
   f.press();
-  EXPECT_EQ(f.tool->_plot_container->findChildren<LeverArmView*>().size(), 1u);
+  EXPECT_EQ(f.tool->plot_container()->findChildren<LeverArmView*>().size(), 1u);
   f.set({{"filepath", fixture("geodesy_eoh.hsx")}}).press();
   EXPECT_EQ(view(), nullptr);
   EXPECT_EQ(page_labels(0), (std::vector<std::string>{"No non-zero lever arms found to plot."}));
@@ -454,7 +454,7 @@ TEST_F(HsxTool, LeverArmsAndTrackInTabs) {
 
   // Without POS records the track tab says so; a second run replaces the tabs.
   f.set({{"filepath", fixture("devices.hsx")}}).press();
-  EXPECT_EQ(f.tool->_plot_container->findChildren<QTabWidget*>().size(), 1u);
+  EXPECT_EQ(f.tool->plot_container()->findChildren<QTabWidget*>().size(), 1u);
   EXPECT_EQ(track_view(), nullptr);
   EXPECT_EQ(page_labels(1), (std::vector<std::string>{"No position records to plot."}));
 }
@@ -610,14 +610,14 @@ TEST_F(HsxTool, SummaryTimesAreTheRealSpan) {
 }
 
 TEST_F(HsxTool, OpenInTextEditor) {
-  f.tool->_open_in_editor();
+  f.tool->open_in_editor();
   f.set({{"filepath", "/nonexistent/x.hsx"}});
-  f.tool->_open_in_editor();
+  f.tool->open_in_editor();
   const std::string path = fixture("cr_only.hsx");
   f.set({{"filepath", path}});
-  f.tool->_open_in_editor();
+  f.tool->open_in_editor();
   f.recorder.desktop().fail_starts = true;
-  f.tool->_open_in_editor();
+  f.tool->open_in_editor();
 
   ASSERT_EQ(f.dialogs().size(), 3u);
   EXPECT_EQ(f.dialogs()[0].message, "Please select a file first.");

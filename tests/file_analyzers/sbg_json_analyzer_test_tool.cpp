@@ -132,9 +132,9 @@ class SbgTool : public ::testing::Test {
     return path;
   }
   void analyze(const std::string& path) { f.set({{"filepath", path}}).press(); }
-  LeverArmView* view() const { return f.tool->_plot_container->findChild<LeverArmView*>(); }
+  LeverArmView* view() const { return f.tool->plot_container()->findChild<LeverArmView*>(); }
   std::size_t plot_children() const {
-    return f.tool->_plot_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+    return f.tool->plot_container()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
   }
 
   QTemporaryDir dir;
@@ -225,7 +225,7 @@ TEST_F(SbgTool, OnlyTheImuOriginSaysSoInThePictureArea) {
   EXPECT_NE(f.report().find("All zero"), std::string::npos);
   EXPECT_EQ(view(), nullptr);
   std::vector<std::string> notes;
-  for (auto* l : f.tool->_plot_container->findChildren<QLabel*>()) notes.push_back(l->text().toStdString());
+  for (auto* l : f.tool->plot_container()->findChildren<QLabel*>()) notes.push_back(l->text().toStdString());
   EXPECT_EQ(notes, std::vector<std::string>{
                        "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted."});
 }

@@ -23,10 +23,10 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "file_analyzer_tool.h"
 #include "shell/app_shell.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
-#include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
 
 namespace corvalen {
@@ -402,12 +402,27 @@ TEST(ReportMenu, OffersCopyAndSelectAll) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), f.tool->report);
 }
 
+// A file analyzer with nothing to analyse, for its "Open in Text Editor".
+struct EditorProbe : FileAnalyzerTool {
+  static constexpr const char* NAME = "Editor Probe";
+  using FileAnalyzerTool::FileAnalyzerTool;
+  void build_ui() override {
+    add_file_picker(FILE_KEY, "Data file", {{"Text files", "*.txt"}});
+    add_analyzer_controls();
+    add_output_area(6);
+  }
+  Analysis prepare(const std::vector<std::string>&) override {
+    return [](const std::string&, JobControl&) { return FileOutcome{}; };
+  }
+  void show(const FileOutcome&, bool) override {}
+};
+
 TEST(OpenInEditor, SaysWhenNoTextEditorIsSetUp) {
-  ToolFixture<FileTool> f;
+  ToolFixture<EditorProbe> f;
   f.recorder.desktop().text_editor = std::nullopt;
   const std::string file = testing::data_path("file_analyzers/hsx/real_header.hsx");
   f.set({{"filepath", file}});
-  open_in_editor(*f.tool);
+  f.tool->open_in_editor();
   EXPECT_EQ(f.recorder.only().message, "No text editor is set up to open this file.");
   EXPECT_TRUE(f.recorder.desktop().started.empty());
 }

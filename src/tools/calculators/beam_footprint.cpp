@@ -9,6 +9,7 @@
 
 #include "core/checks.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/units.h"
 #include "tool_module.h"
 
@@ -98,7 +99,7 @@ void BeamFootprintTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

@@ -6,6 +6,7 @@
 
 #include "core/checks.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "tool_module.h"
 
 namespace corvalen {
@@ -87,7 +88,7 @@ void BeamwidthFreqChangeTool::run() {
                                    " degrees). Verify inputs."});
   }
   lines.insert(lines.end(), {"", "  Formula:", "    New BW = (refFreq / newFreq) x refBeamwidth", "", rule});
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "hits_per_grid_cell.h"
 
 #include <QLabel>
@@ -182,7 +183,7 @@ void HitsPerGridCellTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

@@ -1,7 +1,7 @@
+#include "core/text.h"
 #include "mbes_survey_time.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <QLabel>
 #include <cmath>
@@ -32,9 +32,6 @@ double speed_factor(const std::string& unit) {
   if (unit == "Miles per Hour") return MS_PER_MPH;
   return MS_PER_KNOT;
 }
-
-// Inclusive at both ends; false for nan.
-bool within(double v, double lo, double hi) { return lo <= v && v <= hi; }
 
 // One row of the results table: label, value in its 10-character field, unit.
 std::string result_row(const std::string& label, const std::string& value, const std::string& unit) {
@@ -166,7 +163,7 @@ void MBESSurveyTimeTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen::mbes_survey_time

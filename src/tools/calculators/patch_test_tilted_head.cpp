@@ -1,7 +1,7 @@
+#include "core/text.h"
 #include "patch_test_tilted_head.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checks.h"
 #include "core/number_text.h"
 #include "core/units.h"
 #include "tool_module.h"
@@ -30,16 +31,12 @@ constexpr const char* SIGN_CONVENTIONS =
 constexpr const char* SWATH_UNIT = "degrees from nadir  (0 \u2013 89, +ve = starboard)";
 constexpr const char* SWATH_HINT = "    Angle measured from nadir. Positive rotation is to starboard.";
 
-// Inclusive at both ends; false for nan.
-bool within(double v, double lo, double hi) { return lo <= v && v <= hi; }
-
 double tan_deg(double degrees) { return std::tan(degrees * std::numbers::pi / 180.0); }
 
 }  // namespace
 
 void PatchTestTiltedHeadTool::_add_diagram() {
-  _photo = ui::diagram_label(diagram_resource(), theme.color("content_bg", "#f5f7fa"));
-  if (_photo) place(_photo, {0, 8, 4}, ui::Anchor::Center);
+  _photo = add_diagram(diagram_resource(), {0, 8, 4});
 }
 
 void PatchTestTiltedHeadTool::build_ui() {
@@ -192,7 +189,7 @@ void PatchTestTiltedHeadTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen::patch_test_tilted_head

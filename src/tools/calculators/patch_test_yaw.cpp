@@ -1,7 +1,7 @@
+#include "core/text.h"
 #include "patch_test_yaw.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <QLabel>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checks.h"
 #include "core/number_text.h"
 #include "core/units.h"
 #include "tool_module.h"
@@ -17,9 +18,6 @@ namespace corvalen::patch_test_yaw {
 
 namespace {
 
-// Inclusive at both ends; false for nan.
-bool within(double v, double lo, double hi) { return lo <= v && v <= hi; }
-
 std::string result_row(const std::string& label, const std::string& value, const std::string& unit) {
   return "  " + ljust(label, 30) + " " + rjust(value, 10) + "  " + unit;
 }
@@ -27,8 +25,7 @@ std::string result_row(const std::string& label, const std::string& value, const
 }  // namespace
 
 void PatchTestYawTool::_add_diagram() {
-  _photo = ui::diagram_label(diagram_resource(), theme.color("content_bg", "#f5f7fa"));
-  if (_photo) place(_photo, {0, 8, 0}, ui::Anchor::Center);
+  _photo = add_diagram(diagram_resource(), {0, 8, 0});
 }
 
 void PatchTestYawTool::build_ui() {
@@ -91,7 +88,7 @@ void PatchTestYawTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen::patch_test_yaw

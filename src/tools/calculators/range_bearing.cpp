@@ -186,7 +186,7 @@ void RangeBearingTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

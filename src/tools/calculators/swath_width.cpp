@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "swath_width.h"
 
 #include <QLabel>
@@ -27,11 +28,8 @@ constexpr double RAD_PER_DEG = std::numbers::pi / 180.0;
 }  // namespace
 
 QLabel* SwathWidthTool::_add_diagram(const QString& resource) {
-  _photo = ui::diagram_label(resource, theme.color("content_bg", "#f5f7fa"), DIAGRAM_MAX_WIDTH);
-  if (_photo != nullptr) {
-    place(_photo, {0, 8, 0}, ui::Anchor::Center);
-    return _photo;
-  }
+  _photo = add_diagram(resource, {0, 8, 0}, DIAGRAM_MAX_WIDTH);
+  if (_photo != nullptr) return _photo;
   // Qt reads JPEG through its image-format plugin (qjpeg); without it the form works, minus the picture.
   auto* placeholder = new QLabel(ui::qs("[Diagram \u2014 install the JPEG image-format plugin of Qt to show it]"));
   placeholder->setTextFormat(Qt::PlainText);
@@ -98,7 +96,7 @@ void SwathWidthTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

@@ -12,6 +12,12 @@
 //
 // Several files in one run are read one per worker (two at a time), each
 // on a single thread, so the two cores are not asked for four threads.
+//
+// Units and frames are the file's own: no unit is assumed or converted.
+// Columns 0 and 1 are taken as x (east) and y (north) of a projected grid
+// in one unit, equal on both axes (the depth map keeps equal scale); the
+// depth column is plotted as its numbers stand, whatever their sign
+// convention (depths positive down or heights positive up).
 #pragma once
 
 #include <array>
@@ -130,7 +136,8 @@ struct FlaggedRow {
   double y = 0.0;
 };
 
-// The depth map and histogram: the picture's figures.
+// The depth map and histogram: the picture's figures. Cells and extents in
+// the x/y units of columns 0 and 1, means in the depth column's units.
 struct DepthMap {
   int level = 0;  // cells are 2^level wide
   std::int64_t i0 = 0;  // lattice index of the first column and row
@@ -147,13 +154,32 @@ struct DepthMap {
   std::array<std::uint64_t, 64> bins{};
 };
 
+// The start of the file, as its first lines tell it.
+struct PointFileStart {
+  Separator sep;  // the separator used (the detected one with auto_detect)
+  // Lines before the data lines: the header lines the user skipped, the
+  // header lines Auto-detect found after them, and a point count line.
+  std::uint64_t lines_before_data = 0;
+  std::uint64_t detected_headers = 0;  // leading lines holding no number (Auto-detect)
+  // Line 1 holding the point count alone (Leica PTS), followed by points.
+  std::optional<std::uint64_t> point_count;
+  // With a chosen delimiter: the first and last of the leading data lines
+  // that hold no number (perhaps a header the user did not skip); 0 if none.
+  std::uint64_t not_numeric_first = 0;
+  std::uint64_t not_numeric_last = 0;
+  // Comment lines after the header lines (in the summary: all of them), and
+  // whether one of them begins with "%" or "//" (a reader that knew only "#"
+  // took those for rows).
+  std::uint64_t comment_lines = 0;
+  bool other_comments = false;
+};
+
 // The report's figures.
-struct PointFileSummary {
+struct PointFileSummary : PointFileStart {
   static constexpr std::size_t kListedFlags = 50;
   // Field text the preview keeps at most (each field counts its bytes + 32).
   static constexpr std::size_t kPreviewBudget = std::size_t{1} << 20;
 
-  Separator sep;  // the separator used (the detected one with auto_detect)
   std::uint64_t row_count = 0;
   std::size_t column_count = 0;
   std::vector<std::optional<ColumnStats>> stats;  // one per column
@@ -168,21 +194,6 @@ struct PointFileSummary {
   std::vector<std::uint64_t> missing;
   std::vector<std::uint64_t> non_finite;
 
-  // The start of the file. Lines before the data lines: the header lines
-  // the user skipped, the header lines Auto-detect found after them, and a
-  // point count line.
-  std::uint64_t lines_before_data = 0;
-  std::uint64_t detected_headers = 0;  // leading lines holding no number (Auto-detect)
-  // Line 1 holding the point count alone (Leica PTS), followed by points.
-  std::optional<std::uint64_t> point_count;
-  // With a chosen delimiter: the first and last of the leading data lines
-  // that hold no number (perhaps a header the user did not skip); 0 if none.
-  std::uint64_t not_numeric_first = 0;
-  std::uint64_t not_numeric_last = 0;
-  // Comment lines after the header lines, and whether one of them begins
-  // with "%" or "//" (a reader that knew only "#" took those for rows).
-  std::uint64_t comment_lines = 0;
-  bool other_comments = false;
   // What decoding the text found: NULs dropped (and the line of the first),
   // and bytes read as Windows-1252.
   std::uint64_t nul_bytes = 0;

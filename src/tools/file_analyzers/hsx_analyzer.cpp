@@ -13,9 +13,9 @@
 #include <set>
 
 #include "core/number_text.h"
+#include "core/paths.h"
+#include "core/report_lines.h"
 #include "tool_module.h"
-#include "widgets/analyzer_controls.h"
-#include "widgets/file_actions.h"
 #include "widgets/pictures.h"
 #include "widgets/plan_view.h"
 #include "widgets/ui.h"
@@ -109,31 +109,9 @@ const std::string* find(const std::map<std::string, std::string>& g, const char*
   return it == g.end() ? nullptr : &it->second;
 }
 
-// The report's four building blocks.
-class Report {
- public:
-  void rule(const char* ch = "\u2550") { lines_.push_back(repeat(ch, 60)); }
-  void hdr(const std::string& text) { lines_.push_back("  " + text); }
-  void row(const std::string& label, const std::string& value, std::size_t width = 28) {
-    lines_.push_back("    " + ljust(label, width) + " " + value);
-  }
-  void blank() { lines_.emplace_back(); }
-  void line(std::string text) { lines_.push_back(std::move(text)); }
-  void section(const std::string& title) {
-    hdr(title);
-    rule("\u2500");
-  }
-  std::string text() const {
-    std::string out;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i > 0) out += '\n';
-      out += lines_[i];
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::string> lines_;
+// The report's lines: rules of 60 characters, a label column of 28.
+struct Report : ReportLines {
+  Report() : ReportLines(60, 28) {}
 };
 
 std::string or_dash(const std::optional<std::string>& v) { return v && !v->empty() ? *v : kEmDash; }
@@ -350,7 +328,7 @@ void HSXAnalyzerTool::build_ui() {
   add_separator("Select HSX File");
   add_file_picker("filepath", "HSX File", {{"HSX files", "*.hsx *.HSX"}, {"All files", "*.*"}});
 
-  _plot_container = add_analyzer_controls(*this, [this] { _open_in_editor(); });
+  add_analyzer_controls();
   add_output_area(40);
 }
 
@@ -501,11 +479,11 @@ std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool 
   std::vector<Picture> out;
   if (!a->points.empty()) {
     out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
-                                    shown ? _plot_container->findChild<LeverArmView*>() : nullptr));
+                                    shown ? plot_container()->findChild<LeverArmView*>() : nullptr));
   }
   if (a->track) {
     // The live view follows the user only while it shows this file's own track.
-    PlanView* live = shown ? _plot_container->findChild<PlanView*>() : nullptr;
+    PlanView* live = shown ? plot_container()->findChild<PlanView*>() : nullptr;
     if (live != nullptr && &live->content() != a->track.get()) live = nullptr;
     out.push_back(plan_picture(a->track, live));
   }
@@ -513,7 +491,7 @@ std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool 
 }
 
 void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
-  ui::clear(_plot_container);
+  ui::clear(plot_container());
   const std::string background = theme.color("content_bg", "#f5f7fa");
   auto page = [&background] {
     auto* w = new QWidget;
@@ -537,10 +515,9 @@ void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
   tabs->setDocumentMode(true);
   tabs->addTab(lever_arms, QStringLiteral("Lever arms"));
   tabs->addTab(track, QStringLiteral("Track"));
-  ui::pack(_plot_container, tabs, {0, 0, 0}, ui::Anchor::Stretch);
+  ui::pack(plot_container(), tabs, {0, 0, 0}, ui::Anchor::Stretch);
 }
 
-void HSXAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }
 
 std::string HSXAnalyzerTool::_format(const hsx::Summary& s) {
   Report r;

@@ -107,14 +107,9 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
 
   // The report of a summary.
   static std::string _format(const hsx::Summary& summary);
-  // "Open in Text Editor": the picked file in the desktop's default application.
-  void _open_in_editor();
   // The pictures of an analysis in two tabs: the lever arms, then the track
   // (each a notice when there is nothing to draw).
   void _show_plot(const HsxAnalysis& analysis);
-
-  // Holds the tabs of the pictures.
-  QWidget* _plot_container = nullptr;
 };
 
 }  // namespace corvalen::hsx_analyzer

@@ -8,8 +8,6 @@
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "tool_module.h"
-#include "widgets/analyzer_controls.h"
-#include "widgets/file_actions.h"
 #include "widgets/lever_arm_view.h"
 #include "widgets/pictures.h"
 #include "widgets/ui.h"
@@ -89,7 +87,7 @@ void SBGJsonAnalyzerTool::build_ui() {
   add_separator("Select JSON File");
   add_file_picker("filepath", "SBG JSON File", {{"JSON files", "*.json"}, {"All files", "*.*"}});
 
-  _plot_container = add_analyzer_controls(*this, [this] { _open_in_editor(); });
+  add_analyzer_controls();
   add_output_area(60);
 }
 
@@ -140,7 +138,7 @@ std::vector<Picture> SBGJsonAnalyzerTool::pictures(const FileOutcome& outcome, b
   const auto drawn = std::static_pointer_cast<const Drawn>(outcome.data);
   if (!drawn || drawn->points.size() <= 1) return {};
   return {lever_arm_picture(plot_scene(drawn->points, plot_title(outcome.path)),
-                            shown ? _plot_container->findChild<LeverArmView*>() : nullptr)};
+                            shown ? plot_container()->findChild<LeverArmView*>() : nullptr)};
 }
 
 void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<std::string> filepath) {
@@ -151,7 +149,7 @@ void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<
 }
 
 void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath) {
-  ui::clear(_plot_container);
+  ui::clear(plot_container());
   if (points.size() <= 1) {
     // Said where the view would be, not in a dialog on every run; the
     // report says "All zero" too.
@@ -159,13 +157,12 @@ void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string
     auto* note = ui::label(kNoLeverArms, {"Segoe UI", 9, FontSpec::Italic}, muted);
     ui::set_label_colors(note, muted, theme.color("content_bg", "#f5f7fa"));
     note->setAlignment(Qt::AlignCenter);
-    ui::pack(_plot_container, note, {0, 20, 20}, ui::Anchor::Center);
+    ui::pack(plot_container(), note, {0, 20, 20}, ui::Anchor::Center);
     return;
   }
-  build_plot(_plot_container, points, plot_title(filepath), theme);
+  build_plot(plot_container(), points, plot_title(filepath), theme);
 }
 
-void SBGJsonAnalyzerTool::_open_in_editor() { open_in_editor(*this, "filepath"); }
 
 }  // namespace corvalen::sbg
 

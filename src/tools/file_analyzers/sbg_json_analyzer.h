@@ -15,6 +15,7 @@
 
 #include "file_analyzer_tool.h"
 #include "widgets/lever_arm_view.h"
+#include "sbg_json_analyzer/json_text.h"
 #include "sbg_json_analyzer/json_value.h"
 
 namespace corvalen::sbg {
@@ -52,12 +53,7 @@ JsonValue read_document(const std::string& path, std::vector<std::string>* notes
 
 // ---- Value text ----
 
-// A value as the report writes it: texts unchanged, True/False/None,
-// integers in digits, reals in plain number text (2.0, 1e-05, nan), arrays
-// and objects in nested form with quoted texts: {'a': 1, 'b': [1, 'x']}.
-// Texts and digits past 4,096 characters, and lists and objects past
-// 16,384 bytes, are cut with "…" and their length: "abc… (10,000 characters)".
-std::string value_text(const JsonValue& v);
+// value_text: sbg_json_analyzer/json_text.h.
 
 // The FIELD_NAMES label of key, or the key unchanged.
 std::string fn(std::string_view key);
@@ -81,8 +77,9 @@ std::string format_report(const JsonValue& data, const std::string& filename,
 
 // ---- Lever-arm points ----
 
-// Point key → (x forward, y starboard, z down), in drawing order: the IMU
-// origin first, then each qualifying lever arm.
+// Point key → (x forward, y starboard, z down) in metres from the IMU, as the
+// document gives its lever arms (SBG's body frame), in drawing order: the
+// IMU origin first, then each qualifying lever arm.
 using PointMap = std::vector<std::pair<std::string, std::vector<double>>>;
 
 // Point key → colour and label. Monitoring points take the keys
@@ -128,11 +125,8 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   // Draws the view of an already decoded document; the path defaults to the
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.
   void _plot_lever_arms(const JsonValue* data = nullptr, std::optional<std::string> filepath = std::nullopt);
-  void _open_in_editor();
   // Draws the points, or says that only the IMU origin would be drawn.
   void _show_points(const PointMap& points, const std::string& filepath);
-
-  QWidget* _plot_container = nullptr;
 };
 
 }  // namespace corvalen::sbg

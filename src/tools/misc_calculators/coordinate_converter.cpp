@@ -11,6 +11,7 @@
 
 #include "core/checks.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "tool_module.h"
 
 namespace corvalen {
@@ -280,7 +281,7 @@ void CoordinateConverterTool::run() {
       "",
       rule,
   };
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

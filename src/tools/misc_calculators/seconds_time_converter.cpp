@@ -20,12 +20,6 @@ namespace corvalen::seconds_time {
 
 namespace {
 
-std::string join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-  return text;
-}
-
 std::string clock(std::int64_t seconds_of_day) {
   return fmt::format("{:02d}:{:02d}:{:02d}", seconds_of_day / SECONDS_PER_HOUR,
                      seconds_of_day % SECONDS_PER_HOUR / SECONDS_PER_MINUTE, seconds_of_day % SECONDS_PER_MINUTE);
@@ -113,7 +107,7 @@ std::string seconds_to_time_report(const ElapsedSeconds& elapsed, bool sunday) {
                                 "",
                                 HEAVY_RULE,
                             });
-  return join(lines);
+  return join_lines(lines);
 }
 
 std::string time_to_seconds_report(int day, int hours, int minutes, int seconds, bool sunday) {
@@ -156,7 +150,7 @@ std::string time_to_seconds_report(int day, int hours, int minutes, int seconds,
                                 "",
                                 HEAVY_RULE,
                             });
-  return join(lines);
+  return join_lines(lines);
 }
 
 // ---- The tool ----

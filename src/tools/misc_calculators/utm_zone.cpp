@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "utm_zone.h"
 
 #include <QBoxLayout>
@@ -163,7 +164,7 @@ void UTMZoneTool::run() {
                                 "",
                                 rule_c,
                             });
-  set_result(fmt::format("{}", fmt::join(lines, "\n")));
+  set_result(join_lines(lines));
 }
 
 }  // namespace corvalen

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "core/qstring.h"
 #include "widgets/figure.h"
 
 namespace corvalen::xyz {
@@ -18,8 +19,6 @@ constexpr double kGap = 4.0;
 constexpr double kHistogramWidth = 150.0;
 constexpr double kRingRadius = 6.0;
 constexpr int kMaxMerge = 20;
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Perceptually even, readable in grey: viridis at nine stops.
 constexpr unsigned char kStops[][3] = {{68, 1, 84},    {71, 44, 122},  {59, 81, 139},  {44, 113, 142}, {33, 144, 141},

@@ -309,18 +309,13 @@ bool is_count_line(std::string_view line) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-struct Prelude {
+// The file's start (its lines_before_data end at data_offset, its comment
+// lines come before it, after the skipped lines) and what the reading of the
+// data lines needs besides.
+struct Prelude : PointFileStart {
   std::uint64_t data_offset = 0;   // where the lines after the headers begin, in characters
   std::uint64_t nul_bytes_seen = 0;  // NULs dropped before the prelude's reading stopped
-  std::uint64_t header_lines = 0;  // lines before that
   std::string last_header;         // the last header line, raw
-  std::uint64_t detected_headers = 0;
-  std::optional<std::uint64_t> point_count;
-  std::uint64_t not_numeric_first = 0;
-  std::uint64_t not_numeric_last = 0;
-  std::uint64_t comments = 0;  // comment lines before data_offset, after the skipped lines
-  bool other_comments = false;
-  Separator sep;
   int depth_scale_exponent = 0;
   double depth_scale = 1.0;  // 2^depth_scale_exponent: depth * depth_scale is the map's fixed-point depth
 };
@@ -358,7 +353,7 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
       if (lines <= options.skip) {
         if (lines == options.skip) out.last_header.assign(line);
         out.data_offset = line_end_offset;
-        out.header_lines = lines;
+        out.lines_before_data = lines;
         continue;
       }
       if (trim_keeping(line, '\0').empty() && !(tabs && line.find('\t') != std::string_view::npos)) continue;
@@ -428,14 +423,14 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
   if (count_line && chosen->data_lines > 0 && chosen->fewest_numbers >= 3) {
     // Line 1 counts the points that follow: not a row.
     out.data_offset = count_end;
-    out.header_lines = 1;
+    out.lines_before_data = 1;
     out.point_count = count;
   } else if (chosen->headers > 0 && chosen->data_lines > 0) {
     if (options.auto_detect) {
       out.detected_headers = chosen->headers;
       out.data_offset = chosen->last_header_end;
-      out.header_lines = chosen->last_header_line;
-      out.comments = chosen->comments_before_header;
+      out.lines_before_data = chosen->last_header_line;
+      out.comment_lines = chosen->comments_before_header;
       out.other_comments = chosen->other_comments_before_header;
       out.last_header = chosen->last_header ? *chosen->last_header : std::string();
     } else {
@@ -936,12 +931,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   summary = PointFileSummary{};
   Prelude prelude;
   if (auto error = read_prelude(path, options, prelude, job)) return error;
-  summary.sep = prelude.sep;
-  summary.lines_before_data = prelude.header_lines;
-  summary.detected_headers = prelude.detected_headers;
-  summary.point_count = prelude.point_count;
-  summary.not_numeric_first = prelude.not_numeric_first;
-  summary.not_numeric_last = prelude.not_numeric_last;
+  static_cast<PointFileStart&>(summary) = prelude;  // its comment lines are counted on below
 
   // The data lines start at most this far into the file: NULs dropped before
   // them and a byte-order mark make the characters fewer than the bytes.
@@ -953,7 +943,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   std::atomic<std::size_t> first_refused{parts.size()};
   auto work = [&](std::size_t k) {
     try {
-      scan_part(path, parts[k], k == 0 ? prelude.header_lines : 0, options, prelude, results[k], jobs[k].get(), k,
+      scan_part(path, parts[k], k == 0 ? prelude.lines_before_data : 0, options, prelude, results[k], jobs[k].get(), k,
                 first_refused);
     } catch (...) {
       failures[k] = std::current_exception();
@@ -976,8 +966,6 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
 
   // Merge in file order.
   std::uint64_t line_offset = 0;  // the first part counts the lines before the data lines
-  summary.comment_lines = prelude.comments;
-  summary.other_comments = prelude.other_comments;
   std::vector<ColumnAccumulator> columns;
   DepthGrid grid;
   FineHistogram histogram;
@@ -1030,7 +1018,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
     summary.non_finite.push_back(c.non_finite());
   }
   summary.preview_left_out = std::min<std::uint64_t>(options.preview, summary.row_count) - summary.preview.size();
-  if ((options.skip > 0 && prelude.header_lines == options.skip) || prelude.detected_headers > 0) {
+  if ((options.skip > 0 && prelude.lines_before_data == options.skip) || prelude.detected_headers > 0) {
     summary.names = column_names(prelude.last_header, prelude.sep, summary.column_count);
   }
   const std::size_t d = options.depth_col;

@@ -38,12 +38,19 @@ inline constexpr std::size_t kMaxGeodesyEntries = 256;   // key = value pairs of
 inline constexpr std::size_t kMaxText = 256;             // characters of a kept text (names, header fields)
 inline constexpr std::size_t kMaxNamedLines = 10;        // overlong lines named one by one in `errors`
 
+// A device's lever arm from the vessel's reference point, as the OF2 (or
+// OFF) record gives it: in the file's work units (HSP work_units: metres, US
+// survey feet or international feet; UNIT_NAMES names them), starboard
+// positive to starboard, forward positive forward, vertical positive down.
 struct Offset {
   double Starboard = 0.0;
   double Forward = 0.0;
   double Vertical = 0.0;
 };
 
+// A device's mounting angles from the same record, in degrees as the file
+// gives them: roll positive port up, pitch positive bow up, yaw with the
+// sign the file gives it (the format's notes give it no rule).
 struct Rotation {
   double Yaw = 0.0;
   double Roll = 0.0;
@@ -66,7 +73,9 @@ struct Device {
   bool is_enabled() const { return enabled.value_or(true); }
 };
 
-// Survey parameters of the HSP record.
+// Survey parameters of the HSP record: depths, offset limits and the sonar
+// range in the work units (units: 0 metres, 1 US survey feet, 2
+// international feet), angle limits in degrees.
 struct SurveyParameters {
   double min_depth = 0.0;
   double max_depth = 0.0;

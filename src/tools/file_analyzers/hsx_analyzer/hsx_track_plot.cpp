@@ -1,3 +1,4 @@
+#include "core/qstring.h"
 #include "hsx_analyzer/hsx_track_plot.h"
 
 #include <QFontMetricsF>
@@ -17,8 +18,6 @@ constexpr double kLegendPad = 8.0;
 constexpr double kSwatch = 22.0;
 constexpr double kSwatchGap = 6.0;
 constexpr double kMaxLegendText = 180.0;  // longer names are elided
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string counted(std::uint64_t n, const char* one, const char* many) {
   return commas(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);

@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include "core/number_text.h"
+#include "core/report_lines.h"
 #include "core/text.h"
 #include "core/value_error.h"
 #include "sbg_json_analyzer.h"
+#include "sbg_json_analyzer/json_text.h"
 
 namespace corvalen::sbg {
 
@@ -120,170 +122,9 @@ namespace {
 constexpr const char* kDash = "\u2014";
 constexpr const char* kSep = " \u203a ";
 
-// Longer texts are cut in the report: a text of megabytes is no reading
-// matter, and the report of it would take several times its size.
-constexpr std::size_t kLongestText = 4096;
-// Labels are made of keys, each cut as a text; a path of many of them is
-// cut as a whole beyond this length, and so is a list or object, element
-// by element.
-constexpr std::size_t kLongestLabel = 4 * kLongestText;
 // The other settings list at most this many leaves, so that a document of
 // countless small values cannot make the report many times its size.
 constexpr std::size_t kMostOtherSettings = 10000;
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t char_count(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !is_continuation_byte(c); }));
-}
-
-// The byte length of the first `longest` characters of s; npos when s is
-// no longer than that.
-std::size_t cut_point(std::string_view s, std::size_t longest = kLongestText) {
-  if (s.size() <= longest) return std::string_view::npos;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (is_continuation_byte(s[i])) continue;
-    if (chars == longest) return i;
-    ++chars;
-  }
-  return std::string_view::npos;
-}
-
-// " (12,345 characters)" after a cut text.
-std::string length_note(std::string_view s) { return " (" + commas(static_cast<std::int64_t>(char_count(s))) + " characters)"; }
-
-// A text as the report shows it: whole, or its start, "…" and its length.
-std::string shown_text(std::string_view s, std::size_t longest = kLongestText) {
-  const std::size_t cut = cut_point(s, longest);
-  if (cut == std::string_view::npos) return std::string(s);
-  return std::string(s.substr(0, cut)) + "\u2026" + length_note(s);
-}
-
-// Printable as Python's str.isprintable sees it: no controls, format,
-// surrogate, private-use or unassigned characters, no separators but the blank.
-bool printable(char32_t cp) {
-  if (cp == U' ') return true;
-  switch (QChar::category(cp)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph: return false;
-    default: return true;
-  }
-}
-
-// A text in nested form: in single quotes (double quotes when it holds a
-// single quote and no double quote), backslash, the quote and characters
-// that cannot be shown escaped. A cut text ends in "…" inside the quotes,
-// its length after them.
-void append_quoted(std::string& out, std::string_view whole) {
-  const std::size_t cut = cut_point(whole);
-  const std::string_view s = whole.substr(0, cut);
-  const bool single = s.find('\'') != std::string_view::npos;
-  const bool dbl = s.find('"') != std::string_view::npos;
-  const char quote = single && !dbl ? '"' : '\'';
-  out += quote;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const std::size_t from = pos;
-    const char32_t cp = next_code_point(s, pos);
-    if (cp == static_cast<char32_t>(quote) || cp == U'\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (cp == U'\n') {
-      out += "\\n";
-    } else if (cp == U'\r') {
-      out += "\\r";
-    } else if (cp == U'\t') {
-      out += "\\t";
-    } else if (!printable(cp)) {
-      const auto code = static_cast<unsigned>(cp);
-      out += code < 0x100 ? fmt::format("\\x{:02x}", code)
-                          : code < 0x10000 ? fmt::format("\\u{:04x}", code) : fmt::format("\\U{:08x}", code);
-    } else {
-      out.append(s.substr(from, pos - from));
-    }
-  }
-  if (cut != std::string_view::npos) out += "\u2026";
-  out += quote;
-  if (cut != std::string_view::npos) out += length_note(whole);
-}
-
-// Integers beyond 64 bits keep their digits; a number of thousands of
-// digits is cut as a text is.
-std::string digits_text(const std::string& digits) {
-  const std::size_t cut = cut_point(digits);
-  if (cut == std::string::npos) return digits;
-  return digits.substr(0, cut) + "\u2026 (" + commas(static_cast<std::int64_t>(digits.size())) + " digits)";
-}
-
-// Writes the value text of v. Lists and objects stop with "…" before the
-// element that would start past `budget` bytes of out; returns whether one
-// did.
-bool append_value(std::string& out, const JsonValue& v, bool nested, std::size_t budget) {
-  switch (v.kind()) {
-    case JsonValue::Kind::Null: out += "None"; return false;
-    case JsonValue::Kind::Boolean: out += v.as_bool() ? "True" : "False"; return false;
-    case JsonValue::Kind::Integer: out += v.is_big() ? digits_text(v.big_digits()) : std::to_string(v.as_int()); return false;
-    case JsonValue::Kind::Real: out += plain(v.as_real()); return false;
-    case JsonValue::Kind::Text:
-      if (nested) {
-        append_quoted(out, v.as_text());
-      } else {
-        out += shown_text(v.as_text());
-      }
-      return false;
-    case JsonValue::Kind::Array: {
-      out += '[';
-      bool cut = false;
-      bool first = true;
-      for (const JsonValue& item : v.items()) {
-        if (!first) out += ", ";
-        first = false;
-        if (out.size() >= budget) {
-          out += "\u2026";
-          cut = true;
-          break;
-        }
-        cut = append_value(out, item, true, budget) || cut;
-      }
-      out += ']';
-      return cut;
-    }
-    case JsonValue::Kind::Object: {
-      out += '{';
-      bool cut = false;
-      bool first = true;
-      for (const auto& m : v.members()) {
-        if (!first) out += ", ";
-        first = false;
-        if (out.size() >= budget) {
-          out += "\u2026";
-          cut = true;
-          break;
-        }
-        append_quoted(out, m.key);
-        out += ": ";
-        cut = append_value(out, m.value, true, budget) || cut;
-      }
-      out += '}';
-      return cut;
-    }
-  }
-  return false;
-}
-
-// " (12 elements)" or " (12 members)" after a cut list or object.
-std::string size_note(const JsonValue& v) {
-  const std::size_t n = v.is_array() ? v.items().size() : v.members().size();
-  const char* what = v.is_array() ? (n == 1 ? " element)" : " elements)") : (n == 1 ? " member)" : " members)");
-  return " (" + commas(static_cast<std::int64_t>(n)) + what;
-}
 
 bool is_number_zero(const JsonValue& v) {
   if (v.is_integer()) return !v.is_big() && v.as_int() == 0;
@@ -346,35 +187,17 @@ struct Ports {
 // it showed: what it leaves out is listed at the end.
 class Report {
  public:
-  std::string text() const {
-    std::size_t size = lines_.size();
-    for (const auto& l : lines_) size += l.size();
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i) out += '\n';
-      out += lines_[i];
-    }
-    return out;
-  }
+  std::string text() const { return lines_.text(); }
 
-  void rule(const char* c = "\u2550") { lines_.push_back(repeat(c, 62)); }
+  void rule(const char* c = "\u2550") { lines_.rule(c); }
   // A section header over its rule of "─".
   void heading(std::string_view text) {
     hdr(text);
     rule("\u2500");
   }
-  void hdr(std::string_view text) { lines_.push_back("  " + shown_text(text, kLongestLabel)); }
-  void row(std::string_view label, std::string_view value) {
-    const std::string shown = shown_text(label, kLongestLabel);
-    std::string& line = lines_.emplace_back();
-    line.reserve(37 + shown.size() + value.size());
-    line += "    ";
-    line += ljust(shown, 32);
-    line += ' ';
-    line += value;
-  }
-  void blank() { lines_.emplace_back(); }
+  void hdr(std::string_view text) { lines_.hdr(shown_text(text, kLongestLabel)); }
+  void row(std::string_view label, std::string_view value) { lines_.row(shown_text(label, kLongestLabel), value); }
+  void blank() { lines_.blank(); }
 
   // ---- What the report showed ----
 
@@ -871,18 +694,12 @@ class Report {
     rows.emplace_back(path, is_secret(key) ? "(not shown)" : value_text(v));
   }
 
-  std::vector<std::string> lines_;
+  ReportLines lines_{62, 32};
   std::unordered_set<const JsonValue*> consumed_;
   std::unordered_set<const JsonValue*> shown_;
 };
 
 }  // namespace
-
-std::string value_text(const JsonValue& v) {
-  std::string out;
-  if (append_value(out, v, false, kLongestLabel)) out += size_note(v);
-  return out;
-}
 
 std::string fn(std::string_view key) {
   auto label = lookup(FIELD_NAMES, key);
