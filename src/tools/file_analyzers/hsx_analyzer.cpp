@@ -349,6 +349,7 @@ HsxAnalysis analyze_hsx(const std::string& path, JobControl* job) {
 void HSXAnalyzerTool::build_ui() {
   add_separator("Select HSX File");
   add_file_picker("filepath", "HSX File", {{"HSX files", "*.hsx *.HSX"}, {"All files", "*.*"}});
+  add_input("gap_threshold", "Gap between files over", "60", "s (several files)");
 
   _plot_container = add_analyzer_controls(*this, [this] { _open_in_editor(); });
   add_output_area(40);
@@ -388,6 +389,8 @@ FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
   a->points = collect_hsx_points(summary);
   a->lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
   a->unit = offset_unit_symbol(summary);
+  a->facts = std::make_shared<const hsx::FileFacts>(
+      hsx::file_facts(summary, base_name(path), a->unit, snr_field_label));
   a->track = picture_of(summary, std::move(summary.track));
   o.data = std::move(a);
   return o;
@@ -410,7 +413,7 @@ std::vector<std::string> HSXAnalyzerTool::summary_columns(const std::vector<File
 std::string HSXAnalyzerTool::summary_help() const {
   std::string text;
   for (const auto& c : summary_fixed_columns()) text += c + ", ";
-  return text + "one column per record tag seen in any of the files (its count), warnings, error";
+  return text + "with two or more files differs and gap_before_s, one column per record tag seen in any of the files (its count), warnings, error";
 }
 
 std::string HSXAnalyzerTool::summary_display(const std::string& column, const SummaryValue& value) const {
@@ -421,6 +424,44 @@ std::string HSXAnalyzerTool::summary_display(const std::string& column, const Su
 FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {
   check_paths(paths, "Please select an HSX file first.");
   return hsx_outcome;
+}
+
+FileAnalyzerTool::Comparison HSXAnalyzerTool::prepare_comparison() {
+  const double threshold = get_float("gap_threshold");
+  if (!std::isfinite(threshold) || threshold < 0.0) {
+    throw ValueError("The gap between files must be 0 seconds or more.");
+  }
+  return [threshold](std::vector<FileOutcome>& outcomes) { return compare_hsx_outcomes(outcomes, threshold); };
+}
+
+std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes, double gap_threshold) {
+  std::vector<hsx::FileFacts> unread(outcomes.size());
+  std::vector<const hsx::FileFacts*> facts;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data);
+    if (a && a->facts) {
+      facts.push_back(a->facts.get());
+      continue;
+    }
+    unread[i].name = base_name(outcomes[i].path);
+    unread[i].read = false;
+    facts.push_back(&unread[i]);
+  }
+  hsx::Consistency c = hsx::compare_files(facts, gap_threshold);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    auto& row = outcomes[i].summary;
+    // Right after the fixed columns, before the record counts.
+    const auto at = row.empty() ? row.end() : row.begin() + 1;
+    row.insert(at, {{"differs", c.differs[i] ? SummaryValue(*c.differs[i]) : SummaryValue()},
+                    {"gap_before_s", c.gap_before[i] ? SummaryValue(*c.gap_before[i]) : SummaryValue()}});
+    // The track of the day marks the gap.
+    if (c.long_gap_after[i] && c.gap_before[i]) {
+      auto a = std::make_shared<HsxAnalysis>(*std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data));
+      a->after_gap = std::pair{*c.long_gap_after[i], *c.gap_before[i]};
+      outcomes[i].data = std::move(a);
+    }
+  }
+  return std::move(c.lines);
 }
 
 namespace {
@@ -470,8 +511,22 @@ std::shared_ptr<const TrackPicture> combined_track(const std::vector<FileOutcome
     units = !units || *units == unit ? unit : std::string();
   }
   if (files < 2 || merged.empty()) return nullptr;
-  return std::make_shared<TrackPicture>(std::move(merged), std::move(styles),
-                                        "Survey Track — " + std::to_string(files) + " files", units.value_or(""));
+  // Gaps between files: from where the file before ends to where the next begins.
+  std::vector<TrackGap> gaps;
+  for (const auto& o : outcomes) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(o.data);
+    if (!a || !a->after_gap || !a->track || a->after_gap->first >= outcomes.size()) continue;
+    const auto before = std::static_pointer_cast<const HsxAnalysis>(outcomes[a->after_gap->first].data);
+    if (!before || !before->track) continue;
+    const auto& from = before->track->track().devices;
+    const auto& to = a->track->track().devices;
+    if (from.empty() || to.empty() || from.front().points.empty() || to.front().points.empty()) continue;
+    gaps.push_back({from.front().points.back(), to.front().points.front(), fixed(a->after_gap->second, 0) + " s"});
+  }
+  auto picture = std::make_shared<TrackPicture>(std::move(merged), std::move(styles),
+                                                "Survey Track — " + std::to_string(files) + " files", units.value_or(""));
+  picture->set_gaps(std::move(gaps));
+  return picture;
 }
 
 }  // namespace

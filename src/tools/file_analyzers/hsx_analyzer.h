@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_analyzer_tool.h"
+#include "hsx_analyzer/hsx_consistency.h"
 #include "hsx_analyzer/hsx_reader.h"
 #include "hsx_analyzer/hsx_track_plot.h"
 #include "widgets/lever_arm_view.h"
@@ -61,6 +62,10 @@ struct HsxAnalysis {
   std::string lever_arm_title;
   std::string unit;               // of the lever arms' axes
   std::shared_ptr<const TrackPicture> track;  // null shows the notice
+  std::shared_ptr<const hsx::FileFacts> facts;  // what a day's files are compared on
+  // One of several files: the file of the run it follows after a gap over
+  // the threshold (its index), and the gap in seconds.
+  std::optional<std::pair<std::size_t, double>> after_gap;
 };
 
 // The refusal of a file read whole that holds no line of the format (an
@@ -78,6 +83,11 @@ HsxAnalysis analyze_hsx(const std::string& path, JobControl* job = nullptr);
 // a file without HSX records, which the caller records as the file's error.
 FileOutcome hsx_outcome(const std::string& path, JobControl& job);
 
+// The section across a day's files (hsx_outcome's): each file's header
+// against the others and the day's times, gaps over gap_threshold seconds
+// listed. Adds "differs" and "gap_before_s" to every row.
+std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes, double gap_threshold);
+
 class HSXAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "HSX File Analyzer";
@@ -90,6 +100,8 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
   Analysis prepare(const std::vector<std::string>& paths) override;
+  // With several files: checks the gap threshold.
+  Comparison prepare_comparison() override;
   void show(const FileOutcome& outcome, bool alone) override;
   std::vector<std::string> summary_fixed_columns() const override {
     return {"file",       "size_bytes", "lines",           "hsx_version", "survey_date", "data_start",

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/number_text.h"
+#include "sbg_json_analyzer/changes.h"
 #include "core/paths.h"
 #include "tool_module.h"
 #include "widgets/analyzer_controls.h"
@@ -71,6 +72,7 @@ namespace {
 // What the window and documents draw of one file.
 struct Drawn {
   PointMap points;
+  std::shared_ptr<const Settings> settings;  // what files are compared on
 };
 
 std::string plot_title(const std::string& path) { return "Lever Arms \u2014 " + base_name(path); }
@@ -123,9 +125,28 @@ FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::s
         {"lever_arms", static_cast<std::int64_t>(drawn->points.empty() ? 0 : drawn->points.size() - 1)},
         {"warnings", std::string(drawn->points.size() <= 1 && !o.error ? "No non-zero lever arms found in this file." : "")},
     };
+    drawn->settings = std::make_shared<const Settings>(settings_of(data, base_name(path)));
     o.data = drawn;
     return o;
   };
+}
+
+FileAnalyzerTool::Comparison SBGJsonAnalyzerTool::prepare_comparison() { return compare_sbg_outcomes; }
+
+std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes) {
+  std::vector<Settings> unread(outcomes.size());
+  std::vector<const Settings*> files;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto drawn = std::static_pointer_cast<const Drawn>(outcomes[i].data);
+    if (drawn && drawn->settings) {
+      files.push_back(drawn->settings.get());
+      continue;
+    }
+    unread[i].name = base_name(outcomes[i].path);
+    unread[i].read = false;
+    files.push_back(&unread[i]);
+  }
+  return changes_between(files);
 }
 
 void SBGJsonAnalyzerTool::show(const FileOutcome& outcome, bool alone) {

@@ -59,6 +59,10 @@ JsonValue read_document(const std::string& path, std::vector<std::string>* notes
 // 16,384 bytes, are cut with "…" and their length: "abc… (10,000 characters)".
 std::string value_text(const JsonValue& v);
 
+// True for a member whose value is a credential (a password or secret):
+// reports name it but never show its value.
+bool is_secret(std::string_view key);
+
 // The FIELD_NAMES label of key, or the key unchanged.
 std::string fn(std::string_view key);
 
@@ -107,6 +111,9 @@ LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::str
 inline constexpr const char* kNoLeverArms =
     "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.";
 
+// The section "CHANGES BETWEEN FILES" of several outcomes of the tool.
+std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes);
+
 class SBGJsonAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "SBG INS JSON Analyzer";
@@ -119,6 +126,7 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
   Analysis prepare(const std::vector<std::string>& paths) override;
+  Comparison prepare_comparison() override;
   void show(const FileOutcome& outcome, bool alone) override;
   std::vector<std::string> summary_fixed_columns() const override {
     return {"file", "product_code", "serial_number", "imu_product_code", "motion_profile", "lever_arms", "warnings"};
