@@ -1,60 +1,24 @@
 // The rotatable 3-D view of sensor lever arms shared by the file analyzers:
-// an orthographic projection drawn with QPainter (no OpenGL), a 576 x 480
-// figure in #f5f7fa, equal scaling in a cube that always holds the origin,
-// point markers with depth shading, dashed lines from the origin, boxed
-// annotations, a legend, axis titles, unfilled panes with a faint grid.
-// Drag rotates, Ctrl + wheel zooms (the plain wheel scrolls the page), and a
+// the widget around the figure (lever_arm_figure.h), an orthographic
+// projection (lever_arm_projection.h) drawn with QPainter (no OpenGL). Drag
+// rotates, Ctrl + wheel zooms (the plain wheel scrolls the page), and a
 // toolbar below offers Home and Save image (PNG, SVG).
 #pragma once
 
-#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/export.h"
 #include "core/theme.h"
+#include "widgets/lever_arm_projection.h"
 
 class QIODevice;
 class QPainter;
 
 namespace corvalen {
-
-struct LeverArmMarker {
-  enum class Shape { Circle, Star };
-
-  double x = 0.0;  // forward
-  double y = 0.0;  // starboard
-  double z = 0.0;  // down
-  QColor color;
-  Shape shape = Shape::Circle;
-  double area = 80.0;          // marker area in square points (star 120, circle 80)
-  std::string annotation;      // boxed text at the point; lines separated by '\n'
-  std::string legend;          // legend entry; empty for none
-  bool line_from_origin = true;  // a dashed line from the scene's line origin
-  double line_opacity = 0.4;
-};
-
-struct LeverArmScene {
-  std::string title;
-  std::vector<LeverArmMarker> markers;  // drawn in this order
-  double line_origin[3] = {0.0, 0.0, 0.0};
-  bool invert_x = false;
-  bool invert_y = false;
-  bool invert_z = false;
-  std::string axis_unit;  // shown after each axis title as " [unit]"; none when empty
-};
-
-// Axis span of the equal-scaling cube: centre of each axis's values (the
-// origin included) plus and minus half of the largest range (at least 0.5).
-struct LeverArmCube {
-  double lo[3];
-  double hi[3];
-};
-CORVALEN_API LeverArmCube lever_arm_cube(const LeverArmScene& scene);
 
 class LeverArmFigure;
 struct LeverArmNoteText;
@@ -63,10 +27,10 @@ class CORVALEN_API LeverArmView : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 576;
+  static constexpr int kWidth = 576;  // the figure's size
   static constexpr int kHeight = 480;
-  static constexpr double kElevation = 20.0;
-  static constexpr double kAzimuth = -60.0;
+  static constexpr double kElevation = LeverArmCamera::kHomeElevation;
+  static constexpr double kAzimuth = LeverArmCamera::kHomeAzimuth;
 
   explicit LeverArmView(LeverArmScene scene, QWidget* parent = nullptr);
 
