@@ -93,6 +93,21 @@ TEST_F(HsxDay, ReportsEveryDifferenceGapAndOverlap) {
   EXPECT_DOUBLE_EQ(track->gaps()[0].to.x, 500000.0);
   const auto legend = track->legend_texts();
   EXPECT_NE(std::find(legend.begin(), legend.end(), "Gap between files (1)"), legend.end());
+  // The lever arms of line_0003 show where most files have its sonar head:
+  // a faint marker there, a line from it to where this file has it.
+  const auto moved = std::static_pointer_cast<const HsxAnalysis>(outcomes[2].data);
+  ASSERT_EQ(moved->references.size(), moved->points.size());
+  const LeverArmScene scene = hsx_scene(moved->points, "t", "m", moved->references);
+  ASSERT_EQ(scene.markers.size(), 1 + moved->points.size() + 1);
+  const LeverArmMarker& faint = scene.markers.back();
+  EXPECT_EQ((std::array<double, 3>{faint.x, faint.y, faint.z}), (std::array<double, 3>{1.35, 0.12, 2.4}));
+  ASSERT_TRUE(faint.line_to);
+  EXPECT_EQ(*faint.line_to, (std::array<double, 3>{1.53, 0.12, 2.4}));
+  EXPECT_EQ(faint.legend, "Where most files have it");
+  EXPECT_FALSE(faint.line_from_origin);
+  EXPECT_LT(faint.color.alphaF(), 0.5);
+  // Files where nothing moved draw as they do alone.
+  EXPECT_TRUE(std::static_pointer_cast<const HsxAnalysis>(outcomes[0].data)->references.empty());
   // Each file's own report is as it is alone.
   testing::ToolFixture<HSXAnalyzerTool> alone;
   alone.set({{"filepath", day("line_0003.hsx")}}).press();

@@ -97,5 +97,19 @@ TEST(SbgChanges, AddedKeysUnitsAndUnreadFiles) {
   EXPECT_EQ(lines[7], "  a.json  identical to a.json");
 }
 
+TEST(SbgChanges, MovedLeverArmsOverlayTheFirstFilesPosition) {
+  const PointMap points = {{"imu", {0, 0, 0}}, {"gnss1_primary", {1.2, -0.53, -2.14}}, {"cog", {0.3, 0, 0.45}}};
+  const References references = {std::nullopt, std::array<double, 3>{1.2, -0.5, -2.1}, std::nullopt};
+  const LeverArmScene scene = plot_scene(points, "t", references);
+  ASSERT_EQ(scene.markers.size(), 4u);
+  const LeverArmMarker& faint = scene.markers.back();
+  EXPECT_EQ((std::array<double, 3>{faint.x, faint.y, faint.z}), (std::array<double, 3>{1.2, -0.5, -2.1}));
+  EXPECT_EQ(*faint.line_to, (std::array<double, 3>{1.2, -0.53, -2.14}));
+  EXPECT_EQ(faint.legend, "Where the first file has it");
+  EXPECT_EQ(faint.color.rgb(), scene.markers[1].color.rgb());
+  EXPECT_LT(faint.color.alphaF(), scene.markers[1].color.alphaF());
+  EXPECT_EQ(plot_scene(points, "t").markers.size(), 3u);
+}
+
 }  // namespace
 }  // namespace corvalen::sbg

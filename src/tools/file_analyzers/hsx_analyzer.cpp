@@ -274,7 +274,8 @@ std::string offset_unit_symbol(const hsx::Summary& summary) {
   return "m";
 }
 
-LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title, const std::string& unit) {
+LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title, const std::string& unit,
+                        const References& references) {
   LeverArmScene scene;
   scene.title = title;
   scene.axis_unit = unit;
@@ -298,14 +299,17 @@ LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string&
     m.line_opacity = 0.4;
     scene.markers.push_back(m);
   }
+  for (std::size_t k = 0; k < points.size() && k < references.size(); ++k) {
+    if (references[k]) add_reference_marker(scene, scene.markers[k + 1], *references[k], "Where most files have it");
+  }
   scene.invert_z = true;
   scene.invert_y = true;
   return scene;
 }
 
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme, const std::string& unit) {
-  return build_lever_arm_plot(parent, hsx_scene(points, title, unit), theme);
+                             const Theme& theme, const std::string& unit, const References& references) {
+  return build_lever_arm_plot(parent, hsx_scene(points, title, unit, references), theme);
 }
 
 namespace {
@@ -448,18 +452,48 @@ std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes
     facts.push_back(&unread[i]);
   }
   hsx::Consistency c = hsx::compare_files(facts, gap_threshold);
+  // Each lever arm's position in most files (the first such file's on a tie).
+  using Position = std::array<double, 3>;
+  std::map<std::string, std::vector<std::pair<Position, std::size_t>>> positions;
+  for (const auto& o : outcomes) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(o.data);
+    if (!a) continue;
+    for (const auto& p : a->points) {
+      auto& seen = positions[p.label];
+      const Position at{p.x, p.y, p.z};
+      const auto it = std::find_if(seen.begin(), seen.end(), [&at](const auto& s) { return s.first == at; });
+      if (it == seen.end()) seen.emplace_back(at, 1);
+      else ++it->second;
+    }
+  }
+  std::map<std::string, Position> most;
+  for (const auto& [label, seen] : positions) {
+    most[label] = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                  })->first;
+  }
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     auto& row = outcomes[i].summary;
     // Right after the fixed columns, before the record counts.
     const auto at = row.empty() ? row.end() : row.begin() + 1;
     row.insert(at, {{"differs", c.differs[i] ? SummaryValue(*c.differs[i]) : SummaryValue()},
                     {"gap_before_s", c.gap_before[i] ? SummaryValue(*c.gap_before[i]) : SummaryValue()}});
-    // The track of the day marks the gap.
-    if (c.long_gap_after[i] && c.gap_before[i]) {
-      auto a = std::make_shared<HsxAnalysis>(*std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data));
-      a->after_gap = std::pair{*c.long_gap_after[i], *c.gap_before[i]};
-      outcomes[i].data = std::move(a);
+    const auto read = std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data);
+    if (!read) continue;
+    auto a = std::make_shared<HsxAnalysis>(*read);
+    // The track of the day marks the gap, the lever arms what moved.
+    if (c.long_gap_after[i] && c.gap_before[i]) a->after_gap = std::pair{*c.long_gap_after[i], *c.gap_before[i]};
+    bool moved = false;
+    a->references.resize(a->points.size());
+    for (std::size_t k = 0; k < a->points.size(); ++k) {
+      const PlotPoint& p = a->points[k];
+      const Position& usual = most.at(p.label);
+      if (usual == Position{p.x, p.y, p.z}) continue;
+      a->references[k] = usual;
+      moved = true;
     }
+    if (!moved) a->references.clear();
+    if (moved || a->after_gap) outcomes[i].data = std::move(a);
   }
   return std::move(c.lines);
 }
@@ -555,7 +589,7 @@ std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool 
   if (!a) return {};
   std::vector<Picture> out;
   if (!a->points.empty()) {
-    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
+    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit, a->references),
                                     shown ? _plot_container->findChild<LeverArmView*>() : nullptr));
   }
   if (a->track) {
@@ -578,7 +612,7 @@ void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
   };
   QWidget* lever_arms = page();
   if (!a.points.empty()) {
-    build_hsx_plot(lever_arms, a.points, a.lever_arm_title, theme, a.unit);
+    build_hsx_plot(lever_arms, a.points, a.lever_arm_title, theme, a.unit, a.references);
   } else {
     ui::pack(lever_arms, notice("No non-zero lever arms found to plot.", theme), {0, 20, 20}, ui::Anchor::Center);
   }

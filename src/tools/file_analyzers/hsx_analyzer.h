@@ -3,7 +3,9 @@
 // the rotatable 3-D view and the survey track in a plan view.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,15 @@ std::string offset_unit_symbol(const hsx::Summary& summary);
 // The scene of the lever-arm view: the origin star, then per point a dashed
 // line from the origin, a marker and its boxed annotation; one legend entry
 // per device name; z and y inverted; the axes titled in the offsets' unit.
+// references, one per point when given: where most files of a day have a
+// lever arm that this file has elsewhere (a faint marker there, a line to it).
+using References = std::vector<std::optional<std::array<double, 3>>>;
 LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title,
-                        const std::string& unit = "m");
+                        const std::string& unit = "m", const References& references = {});
 
 // Adds the view and its toolbar to parent. Returns the view.
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme, const std::string& unit = "m");
+                             const Theme& theme, const std::string& unit = "m", const References& references = {});
 
 // The survey-track picture of a summary: each device with positions in its
 // lever-arm colour (devices that have none continue the colours), the axes
@@ -66,6 +71,7 @@ struct HsxAnalysis {
   // One of several files: the file of the run it follows after a gap over
   // the threshold (its index), and the gap in seconds.
   std::optional<std::pair<std::size_t, double>> after_gap;
+  References references;  // one of several files: per point, where most files have it when not here
 };
 
 // The refusal of a file read whole that holds no line of the format (an

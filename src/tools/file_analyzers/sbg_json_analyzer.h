@@ -99,12 +99,17 @@ extern const LabelTable<13> LABELS;
 // ValueError naming its key path.
 PointMap collect_points(const JsonValue& data);
 
+// Per point, when given: where the first of several files has a lever arm
+// that this file has elsewhere (a faint marker there, a line to it).
+using References = std::vector<std::optional<std::array<double, 3>>>;
+
 // The scene of the lever-arm view of the points.
-LeverArmScene plot_scene(const PointMap& points, const std::string& title);
+LeverArmScene plot_scene(const PointMap& points, const std::string& title, const References& references = {});
 
 // Adds the lever-arm view of the points to parent's stack (parent is not
 // cleared) and returns it.
-LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme);
+LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme,
+                         const References& references = {});
 
 // ---- The tool ----
 
@@ -138,7 +143,7 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   void _plot_lever_arms(const JsonValue* data = nullptr, std::optional<std::string> filepath = std::nullopt);
   void _open_in_editor();
   // Draws the points, or says that only the IMU origin would be drawn.
-  void _show_points(const PointMap& points, const std::string& filepath);
+  void _show_points(const PointMap& points, const std::string& filepath, const References& references = {});
 
   QWidget* _plot_container = nullptr;
 };

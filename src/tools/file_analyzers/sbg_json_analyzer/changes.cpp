@@ -1,6 +1,8 @@
 #include "sbg_json_analyzer/changes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "core/number_text.h"
@@ -41,7 +43,13 @@ struct Walker {
 
   void walk(const JsonValue& v, std::string_view key, std::string_view parent, const std::string& path) {
     if (v.is_object() && (!v.members().empty() || path.empty())) {  // an empty document has no settings
-      for (const auto& m : v.members()) walk(m.value, m.key, key, path.empty() ? m.key : path + kSep + m.key);
+      for (const auto& m : v.members()) {
+        // A key past the longest path is cut at a character's start.
+        std::size_t cut = std::min(m.key.size(), kLongestPath);
+        while (cut < m.key.size() && cut > 0 && (static_cast<unsigned char>(m.key[cut]) & 0xC0) == 0x80) --cut;
+        const std::string name = cut < m.key.size() ? m.key.substr(0, cut) + "\u2026" : m.key;
+        walk(m.value, m.key, key, path.empty() ? name : path.size() > kLongestPath ? path : path + kSep + name);
+      }
       return;
     }
     if (out.settings.size() >= kMostSettings) {
@@ -52,9 +60,10 @@ struct Walker {
     s.path = path;
     s.secret = is_secret(key);
     s.kind = v.kind_name();
-    // A text compares whole: the value text cuts a long one.
+    // A long text compares whole, by a digest beside the cut value text.
     const bool long_text = v.is_text() && v.as_text().size() > 4096;
-    s.value = long_text ? std::string(v.as_text()) : value_text(v);
+    s.value = value_text(v);
+    if (long_text) s.value += "#" + std::to_string(std::hash<std::string_view>{}(v.as_text()));
     s.unit = unit_of(key);
     s.lever_arm = lever_arm(key, parent, v);
     if (s.lever_arm && s.unit.empty()) s.unit = "m";

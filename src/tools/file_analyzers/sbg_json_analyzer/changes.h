@@ -31,8 +31,10 @@ struct Settings {
   std::size_t left_out = 0;  // settings past kMostSettings, not compared
 };
 
-// The most settings kept of one file; real configurations hold a few hundred.
-inline constexpr std::size_t kMostSettings = 100000;
+// The most settings kept of one file (real configurations hold a few
+// hundred), and the longest key path: deeper keys share their parent's path.
+inline constexpr std::size_t kMostSettings = 20000;
+inline constexpr std::size_t kLongestPath = 1024;
 
 // Every setting of a decoded document, in file order.
 Settings settings_of(const JsonValue& data, std::string name);
