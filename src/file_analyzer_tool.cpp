@@ -175,15 +175,21 @@ std::vector<FileOutcome> FileAnalyzerTool::analyse_all(const std::vector<std::st
 void FileAnalyzerTool::run() {
   const std::vector<std::string> paths = this->paths();
   Analysis analysis = prepare(paths);
-  run_in_background([this, paths, analysis = std::move(analysis)](JobControl& job) -> Finish {
+  Comparison compare = paths.size() > 1 ? prepare_comparison() : Comparison();
+  run_in_background([this, paths, analysis = std::move(analysis), compare = std::move(compare)](JobControl& job) -> Finish {
     std::vector<FileOutcome> outcomes = analyse_all(paths, analysis, job);
-    return [this, outcomes = std::move(outcomes)]() mutable { present(std::move(outcomes)); };
+    std::vector<std::string> across;
+    if (compare && outcomes.size() > 1) across = compare(outcomes);
+    return [this, outcomes = std::move(outcomes), across = std::move(across)]() mutable {
+      present(std::move(outcomes), std::move(across));
+    };
   });
 }
 
-void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes) {
+void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes, std::vector<std::string> comparison) {
   constexpr auto none = static_cast<std::size_t>(-1);
   last_.outcomes = std::move(outcomes);
+  last_.comparison = std::move(comparison);
   last_.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   last_.pictured = none;
   if (last_.outcomes.size() == 1) {
@@ -208,7 +214,7 @@ void FileAnalyzerTool::present(std::vector<FileOutcome> outcomes) {
     show(*first, false);
     last_.pictured = static_cast<std::size_t>(first - last_.outcomes.begin());
   }
-  set_result(several_text(last_.outcomes));
+  set_result(several_text(last_.outcomes, last_.comparison));
   shown_ = last_;
   fill_summary_view();
   update_exports();
@@ -295,7 +301,7 @@ void FileAnalyzerTool::show_pictures_of(std::size_t i) {
   const int v = out ? out->verticalScrollBar()->value() : 0;
   const int h = out ? out->horizontalScrollBar()->value() : 0;
   show(o, false);
-  set_result(several_text(shown_.outcomes));
+  set_result(several_text(shown_.outcomes, shown_.comparison));
   if (out != nullptr) {
     out->verticalScrollBar()->setValue(v);
     out->horizontalScrollBar()->setValue(h);
@@ -390,8 +396,13 @@ void FileAnalyzerTool::save_summary() {
   remember_output_folder(*path);
 }
 
-std::string FileAnalyzerTool::several_text(const std::vector<FileOutcome>& outcomes) const {
+std::string FileAnalyzerTool::several_text(const std::vector<FileOutcome>& outcomes,
+                                           const std::vector<std::string>& comparison) const {
   std::vector<std::string> lines = summary_table(outcomes, summary_columns(outcomes));
+  if (!comparison.empty()) {
+    lines.emplace_back();
+    lines.insert(lines.end(), comparison.begin(), comparison.end());
+  }
   for (const auto& o : outcomes) {
     lines.emplace_back();
     lines.push_back("==> " + o.path + " <==");
@@ -434,6 +445,8 @@ ReportDocument FileAnalyzerTool::document_of(const Run& run, bool live_pictures)
       start = end + 1;
     }
   };
+  // What the files show together comes first.
+  if (outcomes.size() > 1 && !run.comparison.empty()) d.parts.push_back({"", run.comparison, {}});
   if (outcomes.size() > 1) d.parts.push_back({"", page_table(outcomes, summary_columns(outcomes)), {}});
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const FileOutcome& o = outcomes[i];

@@ -46,6 +46,15 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // dialog of its own.
   virtual void show(const FileOutcome& outcome, bool alone) = 0;
 
+  // What a tool finds across the files of a several-file run: the lines of
+  // a section that follows the summary table (and leads documents and the
+  // runner's output). It may add cells to the outcomes' summary rows. Runs
+  // on the worker thread once every file is read, only with two or more.
+  using Comparison = std::function<std::vector<std::string>(std::vector<FileOutcome>& outcomes)>;
+  // Reads what the comparison needs of the form, on the window's thread
+  // after prepare(). None by default.
+  virtual Comparison prepare_comparison() { return {}; }
+
   // The columns every summary of the tool has, "file" first.
   virtual std::vector<std::string> summary_fixed_columns() const { return {"file"}; }
   // The summary table's columns for these outcomes: the fixed ones, any
@@ -68,6 +77,8 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   std::vector<std::string> paths() const;
   // The outcomes of the last finished run, in the order given.
   const std::vector<FileOutcome>& outcomes() const { return last_.outcomes; }
+  // The section across files of the last finished run (empty for none).
+  const std::vector<std::string>& comparison() const { return last_.comparison; }
   // The outcomes of the run the window shows: the last one, unless that
   // was one file that failed without a report (the window then keeps the
   // run before it, and the dialog says what went wrong).
@@ -109,9 +120,11 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // The file name the save dialogs propose: the shown file's name (the
   // tool's when several were analysed), then `ending` ("_report.pdf").
   std::string shown_file_name(const std::string& ending) const;
-  // The report area's text for several outcomes: the summary table, then
-  // each file's report (or failure) under its "==> path <==" line.
-  std::string several_text(const std::vector<FileOutcome>& outcomes) const;
+  // The report area's text for several outcomes: the summary table, the
+  // section across files, then each file's report (or failure) under its
+  // "==> path <==" line.
+  std::string several_text(const std::vector<FileOutcome>& outcomes,
+                           const std::vector<std::string>& comparison = {}) const;
 
   // In prepare(): no path gives empty_message; a single path must name a
   // regular file (its problem otherwise). Several paths are checked one by
@@ -129,11 +142,12 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // the outcome whose pictures the window shows (npos for none).
   struct Run {
     std::vector<FileOutcome> outcomes;
+    std::vector<std::string> comparison;
     std::string time;
     std::size_t pictured = static_cast<std::size_t>(-1);
   };
 
-  void present(std::vector<FileOutcome> outcomes);
+  void present(std::vector<FileOutcome> outcomes, std::vector<std::string> comparison);
   void fill_summary_view();
   void update_exports();
   ReportDocument document_of(const Run& run, bool live_pictures) const;

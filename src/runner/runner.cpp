@@ -25,6 +25,7 @@
 #include "core/file_outcome.h"
 #include "core/log.h"
 #include "core/save_file.h"
+#include "core/text.h"
 #include "core/paths.h"
 #include "file_analyzer_tool.h"
 #include "widgets/report_document.h"
@@ -343,6 +344,11 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   }
   if (several) {
     bool first = true;
+    // What the files show together comes before each file's report.
+    if (!analyzer->comparison().empty()) {
+      write_out(join_lines(analyzer->comparison()) + "\n");
+      first = false;
+    }
     for (const auto& out : analyzer->outcomes()) {
       write_out(std::string(first ? "" : "\n") + "==> " + out.path + " <==\n");
       if (!out.report.empty()) write_out(out.report + "\n");

@@ -340,6 +340,11 @@ void LeverArmFigure::lay_out_markers(bool with_notes) {
     if (!m.placeable()) continue;
     const QPointF at = project(m.x, m.y, m.z);
     if (m.line_from_origin && with_notes) lines_.push_back({origin, at, with_alpha(m.color, m.line_opacity), px(1.2)});
+    if (m.line_to && with_notes && std::isfinite((*m.line_to)[0]) && std::isfinite((*m.line_to)[1]) &&
+        std::isfinite((*m.line_to)[2])) {
+      const QPointF to = project((*m.line_to)[0], (*m.line_to)[1], (*m.line_to)[2]);
+      lines_.push_back({at, to, with_alpha(m.color, m.line_opacity), px(1.2)});
+    }
     const double t = near - far > 1e-9 ? (near - depths[n]) / (near - far) : 0.0;
     dots_.push_back({at, m.shape, marker_radius(m), with_alpha(m.color, 1.0 - 0.6 * t), depths[n]});
     if (m.annotation.empty() || !with_notes) continue;

@@ -4,6 +4,24 @@
 
 namespace corvalen {
 
+void add_reference_marker(LeverArmScene& scene, const LeverArmMarker& moved, const std::array<double, 3>& reference,
+                          const std::string& legend) {
+  LeverArmMarker faint;
+  faint.x = reference[0];
+  faint.y = reference[1];
+  faint.z = reference[2];
+  faint.color = moved.color;
+  faint.color.setAlphaF(0.35f * moved.color.alphaF());
+  faint.area = moved.area;
+  faint.line_from_origin = false;
+  faint.line_to = std::array<double, 3>{moved.x, moved.y, moved.z};
+  faint.line_opacity = 0.9;
+  const bool named = std::any_of(scene.markers.begin(), scene.markers.end(),
+                                 [&legend](const LeverArmMarker& m) { return m.legend == legend; });
+  if (!named) faint.legend = legend;
+  scene.markers.push_back(std::move(faint));
+}
+
 LeverArmCube lever_arm_cube(const LeverArmScene& scene) {
   double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
   for (const auto& m : scene.markers) {

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct LeverArmMarker {
   std::string legend;          // legend entry; empty for none
   bool line_from_origin = true;  // a dashed line from the scene's line origin
   double line_opacity = 0.4;
+  // A dashed line from this marker to another point: from where most files
+  // have a lever arm to where this file has it.
+  std::optional<std::array<double, 3>> line_to;
 
   // A marker with a coordinate that is not a finite number cannot be placed.
   bool placeable() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
@@ -41,6 +45,13 @@ struct LeverArmScene {
   bool invert_z = false;
   std::string axis_unit;  // shown after each axis title as " [unit]"; none when empty
 };
+
+// One of several files has the lever arm of `moved` elsewhere than the
+// reference (the position most files share, or the first file's): adds a
+// faint marker at the reference with a dashed line to the moved marker.
+// `legend` names the faint markers once.
+CORVALEN_API void add_reference_marker(LeverArmScene& scene, const LeverArmMarker& moved,
+                                       const std::array<double, 3>& reference, const std::string& legend);
 
 // Axis span of the equal-scaling cube: centre of each axis's values (the
 // origin included) plus and minus half of the largest range (at least 0.5).

@@ -252,7 +252,8 @@ std::string offset_unit_symbol(const hsx::Summary& summary) {
   return "m";
 }
 
-LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title, const std::string& unit) {
+LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title, const std::string& unit,
+                        const References& references) {
   LeverArmScene scene;
   scene.title = title;
   scene.axis_unit = unit;
@@ -276,14 +277,17 @@ LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string&
     m.line_opacity = 0.4;
     scene.markers.push_back(m);
   }
+  for (std::size_t k = 0; k < points.size() && k < references.size(); ++k) {
+    if (references[k]) add_reference_marker(scene, scene.markers[k + 1], *references[k], "Where most files have it");
+  }
   scene.invert_z = true;
   scene.invert_y = true;
   return scene;
 }
 
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme, const std::string& unit) {
-  return build_lever_arm_plot(parent, hsx_scene(points, title, unit), theme);
+                             const Theme& theme, const std::string& unit, const References& references) {
+  return build_lever_arm_plot(parent, hsx_scene(points, title, unit, references), theme);
 }
 
 namespace {
@@ -327,6 +331,7 @@ HsxAnalysis analyze_hsx(const std::string& path, JobControl* job) {
 void HSXAnalyzerTool::build_ui() {
   add_separator("Select HSX File");
   add_file_picker("filepath", "HSX File", {{"HSX files", "*.hsx *.HSX"}, {"All files", "*.*"}});
+  add_input("gap_threshold", "Gap between files over", "60", "s (several files)");
 
   add_analyzer_controls();
   add_output_area(40);
@@ -366,6 +371,8 @@ FileOutcome hsx_outcome(const std::string& path, JobControl& job) {
   a->points = collect_hsx_points(summary);
   a->lever_arm_title = "Device Lever Arms \u2014 " + base_name(path);
   a->unit = offset_unit_symbol(summary);
+  a->facts = std::make_shared<const hsx::FileFacts>(
+      hsx::file_facts(summary, base_name(path), a->unit, snr_field_label));
   a->track = picture_of(summary, std::move(summary.track));
   o.data = std::move(a);
   return o;
@@ -388,7 +395,7 @@ std::vector<std::string> HSXAnalyzerTool::summary_columns(const std::vector<File
 std::string HSXAnalyzerTool::summary_help() const {
   std::string text;
   for (const auto& c : summary_fixed_columns()) text += c + ", ";
-  return text + "one column per record tag seen in any of the files (its count), warnings, error";
+  return text + "with two or more files differs and gap_before_s, one column per record tag seen in any of the files (its count), warnings, error";
 }
 
 std::string HSXAnalyzerTool::summary_display(const std::string& column, const SummaryValue& value) const {
@@ -399,6 +406,74 @@ std::string HSXAnalyzerTool::summary_display(const std::string& column, const Su
 FileAnalyzerTool::Analysis HSXAnalyzerTool::prepare(const std::vector<std::string>& paths) {
   check_paths(paths, "Please select an HSX file first.");
   return hsx_outcome;
+}
+
+FileAnalyzerTool::Comparison HSXAnalyzerTool::prepare_comparison() {
+  const double threshold = get_float("gap_threshold");
+  if (!std::isfinite(threshold) || threshold < 0.0) {
+    throw ValueError("The gap between files must be 0 seconds or more.");
+  }
+  return [threshold](std::vector<FileOutcome>& outcomes) { return compare_hsx_outcomes(outcomes, threshold); };
+}
+
+std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes, double gap_threshold) {
+  std::vector<hsx::FileFacts> unread(outcomes.size());
+  std::vector<const hsx::FileFacts*> facts;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data);
+    if (a && a->facts) {
+      facts.push_back(a->facts.get());
+      continue;
+    }
+    unread[i].name = base_name(outcomes[i].path);
+    unread[i].read = false;
+    facts.push_back(&unread[i]);
+  }
+  hsx::Consistency c = hsx::compare_files(facts, gap_threshold);
+  // Each lever arm's position in most files (the first such file's on a tie).
+  using Position = std::array<double, 3>;
+  std::map<std::string, std::vector<std::pair<Position, std::size_t>>> positions;
+  for (const auto& o : outcomes) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(o.data);
+    if (!a) continue;
+    for (const auto& p : a->points) {
+      auto& seen = positions[p.label];
+      const Position at{p.x, p.y, p.z};
+      const auto it = std::find_if(seen.begin(), seen.end(), [&at](const auto& s) { return s.first == at; });
+      if (it == seen.end()) seen.emplace_back(at, 1);
+      else ++it->second;
+    }
+  }
+  std::map<std::string, Position> most;
+  for (const auto& [label, seen] : positions) {
+    most[label] = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                  })->first;
+  }
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    auto& row = outcomes[i].summary;
+    // Right after the fixed columns, before the record counts.
+    const auto at = row.empty() ? row.end() : row.begin() + 1;
+    row.insert(at, {{"differs", c.differs[i] ? SummaryValue(*c.differs[i]) : SummaryValue()},
+                    {"gap_before_s", c.gap_before[i] ? SummaryValue(*c.gap_before[i]) : SummaryValue()}});
+    const auto read = std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data);
+    if (!read) continue;
+    auto a = std::make_shared<HsxAnalysis>(*read);
+    // The track of the day marks the gap, the lever arms what moved.
+    if (c.long_gap_after[i] && c.gap_before[i]) a->after_gap = std::pair{*c.long_gap_after[i], *c.gap_before[i]};
+    bool moved = false;
+    a->references.resize(a->points.size());
+    for (std::size_t k = 0; k < a->points.size(); ++k) {
+      const PlotPoint& p = a->points[k];
+      const Position& usual = most.at(p.label);
+      if (usual == Position{p.x, p.y, p.z}) continue;
+      a->references[k] = usual;
+      moved = true;
+    }
+    if (!moved) a->references.clear();
+    if (moved || a->after_gap) outcomes[i].data = std::move(a);
+  }
+  return std::move(c.lines);
 }
 
 namespace {
@@ -448,8 +523,22 @@ std::shared_ptr<const TrackPicture> combined_track(const std::vector<FileOutcome
     units = !units || *units == unit ? unit : std::string();
   }
   if (files < 2 || merged.empty()) return nullptr;
-  return std::make_shared<TrackPicture>(std::move(merged), std::move(styles),
-                                        "Survey Track — " + std::to_string(files) + " files", units.value_or(""));
+  // Gaps between files: from where the file before ends to where the next begins.
+  std::vector<TrackGap> gaps;
+  for (const auto& o : outcomes) {
+    const auto a = std::static_pointer_cast<const HsxAnalysis>(o.data);
+    if (!a || !a->after_gap || !a->track || a->after_gap->first >= outcomes.size()) continue;
+    const auto before = std::static_pointer_cast<const HsxAnalysis>(outcomes[a->after_gap->first].data);
+    if (!before || !before->track) continue;
+    const auto& from = before->track->track().devices;
+    const auto& to = a->track->track().devices;
+    if (from.empty() || to.empty() || from.front().points.empty() || to.front().points.empty()) continue;
+    gaps.push_back({from.front().points.back(), to.front().points.front(), fixed(a->after_gap->second, 0) + " s"});
+  }
+  auto picture = std::make_shared<TrackPicture>(std::move(merged), std::move(styles),
+                                                "Survey Track — " + std::to_string(files) + " files", units.value_or(""));
+  picture->set_gaps(std::move(gaps));
+  return picture;
 }
 
 }  // namespace
@@ -478,7 +567,7 @@ std::vector<Picture> HSXAnalyzerTool::pictures(const FileOutcome& outcome, bool 
   if (!a) return {};
   std::vector<Picture> out;
   if (!a->points.empty()) {
-    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit),
+    out.push_back(lever_arm_picture(hsx_scene(a->points, a->lever_arm_title, a->unit, a->references),
                                     shown ? plot_container()->findChild<LeverArmView*>() : nullptr));
   }
   if (a->track) {
@@ -501,7 +590,7 @@ void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
   };
   QWidget* lever_arms = page();
   if (!a.points.empty()) {
-    build_hsx_plot(lever_arms, a.points, a.lever_arm_title, theme, a.unit);
+    build_hsx_plot(lever_arms, a.points, a.lever_arm_title, theme, a.unit, a.references);
   } else {
     ui::pack(lever_arms, notice("No non-zero lever arms found to plot.", theme), {0, 20, 20}, ui::Anchor::Center);
   }

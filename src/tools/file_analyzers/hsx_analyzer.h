@@ -3,11 +3,14 @@
 // the rotatable 3-D view and the survey track in a plan view.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_analyzer_tool.h"
+#include "hsx_analyzer/hsx_consistency.h"
 #include "hsx_analyzer/hsx_reader.h"
 #include "hsx_analyzer/hsx_track_plot.h"
 #include "widgets/lever_arm_view.h"
@@ -42,12 +45,15 @@ std::string offset_unit_symbol(const hsx::Summary& summary);
 // The scene of the lever-arm view: the origin star, then per point a dashed
 // line from the origin, a marker and its boxed annotation; one legend entry
 // per device name; z and y inverted; the axes titled in the offsets' unit.
+// references, one per point when given: where most files of a day have a
+// lever arm that this file has elsewhere (a faint marker there, a line to it).
+using References = std::vector<std::optional<std::array<double, 3>>>;
 LeverArmScene hsx_scene(const std::vector<PlotPoint>& points, const std::string& title,
-                        const std::string& unit = "m");
+                        const std::string& unit = "m", const References& references = {});
 
 // Adds the view and its toolbar to parent. Returns the view.
 LeverArmView* build_hsx_plot(QWidget* parent, const std::vector<PlotPoint>& points, const std::string& title,
-                             const Theme& theme, const std::string& unit = "m");
+                             const Theme& theme, const std::string& unit = "m", const References& references = {});
 
 // The survey-track picture of a summary: each device with positions in its
 // lever-arm colour (devices that have none continue the colours), the axes
@@ -61,6 +67,11 @@ struct HsxAnalysis {
   std::string lever_arm_title;
   std::string unit;               // of the lever arms' axes
   std::shared_ptr<const TrackPicture> track;  // null shows the notice
+  std::shared_ptr<const hsx::FileFacts> facts;  // what a day's files are compared on
+  // One of several files: the file of the run it follows after a gap over
+  // the threshold (its index), and the gap in seconds.
+  std::optional<std::pair<std::size_t, double>> after_gap;
+  References references;  // one of several files: per point, where most files have it when not here
 };
 
 // The refusal of a file read whole that holds no line of the format (an
@@ -78,6 +89,11 @@ HsxAnalysis analyze_hsx(const std::string& path, JobControl* job = nullptr);
 // a file without HSX records, which the caller records as the file's error.
 FileOutcome hsx_outcome(const std::string& path, JobControl& job);
 
+// The section across a day's files (hsx_outcome's): each file's header
+// against the others and the day's times, gaps over gap_threshold seconds
+// listed. Adds "differs" and "gap_before_s" to every row.
+std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes, double gap_threshold);
+
 class HSXAnalyzerTool : public FileAnalyzerTool {
  public:
   static constexpr const char* NAME = "HSX File Analyzer";
@@ -90,6 +106,8 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
   Analysis prepare(const std::vector<std::string>& paths) override;
+  // With several files: checks the gap threshold.
+  Comparison prepare_comparison() override;
   void show(const FileOutcome& outcome, bool alone) override;
   std::vector<std::string> summary_fixed_columns() const override {
     return {"file",       "size_bytes", "lines",           "hsx_version", "survey_date", "data_start",

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/number_text.h"
+#include "sbg_json_analyzer/changes.h"
 #include "core/paths.h"
 #include "tool_module.h"
 #include "widgets/lever_arm_view.h"
@@ -32,7 +33,7 @@ std::pair<std::string, std::string> style_of(const std::string& key) {
 
 }  // namespace
 
-LeverArmScene plot_scene(const PointMap& points, const std::string& title) {
+LeverArmScene plot_scene(const PointMap& points, const std::string& title, const References& references) {
   LeverArmScene scene;
   scene.title = title;
   // The IMU is the origin of every lever arm: lines run from it.
@@ -55,13 +56,17 @@ LeverArmScene plot_scene(const PointMap& points, const std::string& title) {
     m.annotation = "  " + label + "\n  (" + fixed(m.x, 3) + ", " + fixed(m.y, 3) + ", " + fixed(m.z, 3) + ")";
     scene.markers.push_back(std::move(m));
   }
+  for (std::size_t k = 0; k < points.size() && k < references.size(); ++k) {
+    if (references[k]) add_reference_marker(scene, scene.markers[k], *references[k], "Where the first file has it");
+  }
   scene.invert_x = true;
   scene.invert_z = true;
   return scene;
 }
 
-LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme) {
-  return build_lever_arm_plot(parent, plot_scene(points, title), theme);
+LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme,
+                         const References& references) {
+  return build_lever_arm_plot(parent, plot_scene(points, title, references), theme);
 }
 
 namespace {
@@ -69,6 +74,8 @@ namespace {
 // What the window and documents draw of one file.
 struct Drawn {
   PointMap points;
+  std::shared_ptr<const Settings> settings;  // what files are compared on
+  References references;  // one of several files: per point, where the first file has it when not here
 };
 
 std::string plot_title(const std::string& path) { return "Lever Arms \u2014 " + base_name(path); }
@@ -93,7 +100,8 @@ void SBGJsonAnalyzerTool::build_ui() {
 
 FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::string>& paths) {
   check_paths(paths, "Please select a JSON file first.");
-  return [](const std::string& path, JobControl& job) {
+  const bool several = paths.size() > 1;
+  return [several](const std::string& path, JobControl& job) {
     std::vector<std::string> notes;
     const JsonValue data = read_document(path, &notes);
     job.check();
@@ -121,9 +129,52 @@ FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::s
         {"lever_arms", static_cast<std::int64_t>(drawn->points.empty() ? 0 : drawn->points.size() - 1)},
         {"warnings", std::string(drawn->points.size() <= 1 && !o.error ? "No non-zero lever arms found in this file." : "")},
     };
+    // Kept only where files are compared.
+    if (several) drawn->settings = std::make_shared<const Settings>(settings_of(data, base_name(path)));
     o.data = drawn;
     return o;
   };
+}
+
+FileAnalyzerTool::Comparison SBGJsonAnalyzerTool::prepare_comparison() { return compare_sbg_outcomes; }
+
+std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes) {
+  std::vector<Settings> unread(outcomes.size());
+  std::vector<const Settings*> files;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto drawn = std::static_pointer_cast<const Drawn>(outcomes[i].data);
+    if (drawn && drawn->settings) {
+      files.push_back(drawn->settings.get());
+      continue;
+    }
+    unread[i].name = base_name(outcomes[i].path);
+    unread[i].read = false;
+    files.push_back(&unread[i]);
+  }
+  // The lever-arm views of later files show where the first file has what moved.
+  const PointMap* first = nullptr;
+  for (auto& o : outcomes) {
+    const auto drawn = std::static_pointer_cast<const Drawn>(o.data);
+    if (!drawn) continue;
+    if (first == nullptr) {
+      first = &drawn->points;
+      continue;
+    }
+    References references(drawn->points.size());
+    bool moved = false;
+    for (std::size_t k = 0; k < drawn->points.size(); ++k) {
+      const auto& [key, xyz] = drawn->points[k];
+      const auto was = std::find_if(first->begin(), first->end(), [&key = key](const auto& p) { return p.first == key; });
+      if (was == first->end() || was->second.size() < 3 || xyz.size() < 3 || was->second == xyz) continue;
+      references[k] = std::array<double, 3>{was->second[0], was->second[1], was->second[2]};
+      moved = true;
+    }
+    if (!moved) continue;
+    auto copy = std::make_shared<Drawn>(*drawn);
+    copy->references = std::move(references);
+    o.data = std::move(copy);
+  }
+  return changes_between(files);
 }
 
 void SBGJsonAnalyzerTool::show(const FileOutcome& outcome, bool alone) {
@@ -131,13 +182,13 @@ void SBGJsonAnalyzerTool::show(const FileOutcome& outcome, bool alone) {
   if (outcome.error) return;
   const PointMap& points = std::static_pointer_cast<const Drawn>(outcome.data)->points;
   if (!alone && points.size() <= 1) return;  // the summary's warnings say so
-  _show_points(points, outcome.path);
+  _show_points(points, outcome.path, std::static_pointer_cast<const Drawn>(outcome.data)->references);
 }
 
 std::vector<Picture> SBGJsonAnalyzerTool::pictures(const FileOutcome& outcome, bool shown) const {
   const auto drawn = std::static_pointer_cast<const Drawn>(outcome.data);
   if (!drawn || drawn->points.size() <= 1) return {};
-  return {lever_arm_picture(plot_scene(drawn->points, plot_title(outcome.path)),
+  return {lever_arm_picture(plot_scene(drawn->points, plot_title(outcome.path), drawn->references),
                             shown ? plot_container()->findChild<LeverArmView*>() : nullptr)};
 }
 
@@ -148,7 +199,8 @@ void SBGJsonAnalyzerTool::_plot_lever_arms(const JsonValue* data, std::optional<
   _show_points(collect_points(*data), *filepath);
 }
 
-void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath) {
+void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string& filepath,
+                                       const References& references) {
   ui::clear(plot_container());
   if (points.size() <= 1) {
     // Said where the view would be, not in a dialog on every run; the
@@ -160,7 +212,7 @@ void SBGJsonAnalyzerTool::_show_points(const PointMap& points, const std::string
     ui::pack(plot_container(), note, {0, 20, 20}, ui::Anchor::Center);
     return;
   }
-  build_plot(plot_container(), points, plot_title(filepath), theme);
+  build_plot(plot_container(), points, plot_title(filepath), theme, references);
 }
 
 

@@ -55,6 +55,10 @@ JsonValue read_document(const std::string& path, std::vector<std::string>* notes
 
 // value_text: sbg_json_analyzer/json_text.h.
 
+// True for a member whose value is a credential (a password or secret):
+// reports name it but never show its value.
+bool is_secret(std::string_view key);
+
 // The FIELD_NAMES label of key, or the key unchanged.
 std::string fn(std::string_view key);
 
@@ -92,17 +96,25 @@ extern const LabelTable<13> LABELS;
 // ValueError naming its key path.
 PointMap collect_points(const JsonValue& data);
 
+// Per point, when given: where the first of several files has a lever arm
+// that this file has elsewhere (a faint marker there, a line to it).
+using References = std::vector<std::optional<std::array<double, 3>>>;
+
 // The scene of the lever-arm view of the points.
-LeverArmScene plot_scene(const PointMap& points, const std::string& title);
+LeverArmScene plot_scene(const PointMap& points, const std::string& title, const References& references = {});
 
 // Adds the lever-arm view of the points to parent's stack (parent is not
 // cleared) and returns it.
-LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme);
+LeverArmView* build_plot(QWidget* parent, const PointMap& points, const std::string& title, const Theme& theme,
+                         const References& references = {});
 
 // ---- The tool ----
 
 inline constexpr const char* kNoLeverArms =
     "No non-zero lever arms found in this file.\nOnly the IMU origin (0, 0, 0) would be plotted.";
+
+// The section "CHANGES BETWEEN FILES" of several outcomes of the tool.
+std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes);
 
 class SBGJsonAnalyzerTool : public FileAnalyzerTool {
  public:
@@ -116,6 +128,7 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   using FileAnalyzerTool::FileAnalyzerTool;
   void build_ui() override;
   Analysis prepare(const std::vector<std::string>& paths) override;
+  Comparison prepare_comparison() override;
   void show(const FileOutcome& outcome, bool alone) override;
   std::vector<std::string> summary_fixed_columns() const override {
     return {"file", "product_code", "serial_number", "imu_product_code", "motion_profile", "lever_arms", "warnings"};
@@ -126,7 +139,7 @@ class SBGJsonAnalyzerTool : public FileAnalyzerTool {
   // form's. Leaves the plot area alone when nothing but the IMU origin qualifies.
   void _plot_lever_arms(const JsonValue* data = nullptr, std::optional<std::string> filepath = std::nullopt);
   // Draws the points, or says that only the IMU origin would be drawn.
-  void _show_points(const PointMap& points, const std::string& filepath);
+  void _show_points(const PointMap& points, const std::string& filepath, const References& references = {});
 };
 
 }  // namespace corvalen::sbg

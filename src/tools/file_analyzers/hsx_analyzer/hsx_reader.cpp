@@ -574,6 +574,9 @@ class Reader {
       // are header records up to its EOH.
       if (!s_.in_header && starts_file(tag, t)) header_block();
       header_record(tag, t);
+    } else if (s_.in_header && (tag == "ELL" || tag == "PRO" || tag == "DTM")) {
+      // Kept as written, for comparing files; the first file's of joined ones.
+      if (extra_headers_ == 0 || !s_.geodesy_records.contains(tag)) s_.geodesy_records[tag] = kept_joined(t.from(1));
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
@@ -729,7 +732,7 @@ class Reader {
     std::vector<std::string> quoted;
     std::string current;
     bool in_quote = false;
-    std::optional<std::string_view> last_unquoted;
+    std::optional<std::string_view> last_unquoted, last_plain, before_last;
     const std::string_view rest = t.from(1);
     std::size_t pos = 0;
     bool first = true;
@@ -749,14 +752,22 @@ class Reader {
     for (std::string_view tok = next_token(rest, pos); !tok.empty(); tok = next_token(rest, pos)) {
       if (!first) add(' ');
       first = false;
+      const bool plain = !in_quote && tok[0] != '"';  // a number field, not part of a name
       for (const char c : tok) add(c);
       if (tok[0] != '"') last_unquoted = tok;
+      if (plain) {
+        before_last = last_plain;
+        last_plain = tok;
+      }
     }
     if (in_quote && quoted.size() < 4) quoted.push_back(kept(current));
     std::optional<std::string>* fields[] = {&s_.surveyor, &s_.vessel, &s_.project, &s_.area};
     for (std::size_t k = 0; k < quoted.size(); ++k) *fields[k] = std::move(quoted[k]);
     if (last_unquoted) {
       if (const auto v = real_field(*last_unquoted)) s_.sound_vel = *v;
+    }
+    if (before_last) {
+      if (const auto v = real_field(*before_last)) s_.draft = *v;
     }
   }
 
@@ -934,6 +945,17 @@ class Reader {
     }
     // Sets are made as values arrive: an empty set shows nowhere.
     const std::int64_t read = std::min<std::int64_t>(given, kMaxSnrSettings);
+    const bool first_record = entry.first.empty() && entry.last.empty();
+    entry.last.resize(static_cast<std::size_t>(std::max<std::int64_t>(read, 0)));
+    for (std::int64_t i = 0; i < read; ++i) {
+      const std::string_view value = t[6 + static_cast<std::size_t>(i)];
+      std::string& kept_value = entry.last[static_cast<std::size_t>(i)];
+      if (kept_value != value) {
+        const std::string_view cut = value.substr(0, kMaxSnrValueLength);
+        kept_value = is_ascii(cut) ? std::string(cut) : sanitize_utf8(cut);
+      }
+    }
+    if (first_record) entry.first = entry.last;
     for (std::int64_t i = 0; i < read; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (entry.fields.size() <= k) entry.fields.resize(k + 1);
@@ -1003,6 +1025,14 @@ const Rotation* Device::rotation(std::string_view label) const {
 std::string offset_label(std::int64_t number) {
   if (number >= 0 && number < static_cast<std::int64_t>(std::size(kOffsetLabels))) return kOffsetLabels[number];
   return "Offset " + std::to_string(number);
+}
+
+std::optional<std::int64_t> offset_number(std::string_view label) {
+  for (std::size_t i = 0; i < std::size(kOffsetLabels); ++i) {
+    if (label == kOffsetLabels[i]) return static_cast<std::int64_t>(i);
+  }
+  if (!label.starts_with("Offset ")) return std::nullopt;
+  return parse_whole(label.substr(7));
 }
 
 HoursMinutesSeconds split_hms(double secs) {

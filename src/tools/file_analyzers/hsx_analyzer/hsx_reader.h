@@ -95,6 +95,11 @@ struct SnrEntry {
   // fields[i]: every distinct text seen in settings position i. Positions
   // that never held a value may be missing from the end.
   std::vector<std::set<std::string, std::less<>>> fields;
+  // The settings of the device's first and of its last SNR record, as
+  // written (a value past kMaxSnrValueLength cut to that length): what a
+  // day's files are compared on.
+  std::vector<std::string> first;
+  std::vector<std::string> last;
 };
 
 struct Summary {
@@ -111,9 +116,13 @@ struct Summary {
   std::optional<std::string> project;
   std::optional<std::string> area;
   std::optional<double> sound_vel;
+  std::optional<double> draft;  // INF draft correction: the number before the sound velocity
   std::map<std::int64_t, Device> devices;
   std::optional<SurveyParameters> hsp;
   std::map<std::string, std::string> geodesy;
+  // The ELL, PRO and DTM records of the header: tag -> its fields joined by
+  // single blanks.
+  std::map<std::string, std::string> geodesy_records;
   bool has_svp = false;
   std::int64_t svc_count = 0;
   std::vector<std::pair<std::string, std::uint64_t>> data_counts;  // order of first appearance
@@ -169,5 +178,7 @@ extern const std::map<std::int64_t, std::string> UNIT_NAMES;
 
 // The label of an OF2 offset number ("Offset n" beyond the known ones).
 std::string offset_label(std::int64_t number);
+// The offset number of such a label; nullopt for any other text.
+std::optional<std::int64_t> offset_number(std::string_view label);
 
 }  // namespace corvalen::hsx

@@ -14,6 +14,7 @@ namespace corvalen::hsx_analyzer {
 namespace {
 
 constexpr const char* kMarkColor = "#263238";  // FIX marks and the legend's symbols
+constexpr const char* kGapColor = "#D32F2F";   // gaps in logging between files
 constexpr double kLegendPad = 8.0;
 constexpr double kSwatch = 22.0;
 constexpr double kSwatchGap = 6.0;
@@ -47,9 +48,15 @@ void fix_mark(QPainter& p, QPointF at) {
   p.drawPolygon(diamond);
 }
 
+QPen gap_pen() {
+  QPen pen(QColor(kGapColor), figure::px(1.4));
+  pen.setStyle(Qt::DashLine);
+  return pen;
+}
+
 // The legend's entries: a symbol (or none, for a note) and a text.
 struct Entry {
-  enum class Symbol { Line, Start, End, Fix, Note };
+  enum class Symbol { Line, Start, End, Fix, Gap, Note };
   Symbol symbol;
   QColor color;
   std::string text;
@@ -98,6 +105,12 @@ void TrackPicture::paint_data(QPainter& p, const PlanTransform& t) const {
       p.drawPolyline(line);
     }
   }
+  // Gaps between files under the marks, so that starts and ends stay readable.
+  for (const TrackGap& g : gaps_) {
+    p.setPen(gap_pen());
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(t.map(g.from.x, g.from.y), t.map(g.to.x, g.to.y));
+  }
   // Marks above every line: the start and end of each device, then the events.
   for (std::size_t k = 0; k < track_.devices.size(); ++k) {
     const hsx::DeviceTrack& d = track_.devices[k];
@@ -122,6 +135,17 @@ void TrackPicture::paint_data(QPainter& p, const PlanTransform& t) const {
     p.setPen(QColor(figure::kInkColor));
     p.drawText(box, Qt::AlignCenter, text);
   }
+  for (const TrackGap& g : gaps_) {
+    const QPointF at = (t.map(g.from.x, g.from.y) + t.map(g.to.x, g.to.y)) / 2.0;
+    const QString text = qs(g.label);
+    const QRectF box(at.x() - (fm.horizontalAdvance(text) + 4.0) / 2.0, at.y() - fm.height() / 2.0,
+                     fm.horizontalAdvance(text) + 4.0, fm.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 210));
+    p.drawRoundedRect(box, 2.0, 2.0);
+    p.setPen(QColor(kGapColor));
+    p.drawText(box, Qt::AlignCenter, text);
+  }
   p.restore();
 }
 
@@ -133,6 +157,7 @@ std::vector<std::string> TrackPicture::legend_texts() const {
     out.emplace_back("End");
   }
   if (!track_.fixes.empty()) out.push_back("FIX event (" + commas(static_cast<std::int64_t>(track_.fixes.size())) + ")");
+  if (!gaps_.empty()) out.push_back("Gap between files (" + commas(static_cast<std::int64_t>(gaps_.size())) + ")");
   if (track_.devices_left_out > 0) {
     out.push_back(counted(track_.devices_left_out, "position of further devices", "positions of further devices") +
                   " not drawn");
@@ -159,6 +184,7 @@ std::vector<Entry> entries_of(const TrackPicture& picture) {
     out.push_back({Entry::Symbol::End, QColor(kMarkColor), texts[i++]});
   }
   if (!picture.track().fixes.empty()) out.push_back({Entry::Symbol::Fix, QColor(kMarkColor), texts[i++]});
+  if (!picture.gaps().empty()) out.push_back({Entry::Symbol::Gap, QColor(kGapColor), texts[i++]});
   for (; i < texts.size(); ++i) out.push_back({Entry::Symbol::Note, QColor(figure::kMutedColor), texts[i]});
   return out;
 }
@@ -204,6 +230,10 @@ void TrackPicture::paint_side(QPainter& p, const QRectF& area) const {
       case Entry::Symbol::Start: start_mark(p, symbol, e.color); break;
       case Entry::Symbol::End: end_mark(p, symbol, e.color); break;
       case Entry::Symbol::Fix: fix_mark(p, symbol); break;
+      case Entry::Symbol::Gap:
+        p.setPen(gap_pen());
+        p.drawLine(QPointF(box.left() + kLegendPad, mid), QPointF(box.left() + kLegendPad + kSwatch, mid));
+        break;
       case Entry::Symbol::Note: break;
     }
     const bool note = e.symbol == Entry::Symbol::Note;

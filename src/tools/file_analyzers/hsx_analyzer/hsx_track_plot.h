@@ -20,6 +20,14 @@ struct TrackStyle {
   QColor color;
 };
 
+// A gap in logging between two files of a day: a dashed line from where
+// one ends to where the next begins, labelled with its length.
+struct TrackGap {
+  hsx::TrackPoint from;
+  hsx::TrackPoint to;
+  std::string label;  // "600 s"
+};
+
 class TrackPicture : public PlanContent {
  public:
   // styles: one per entry of track.devices. units: the grid's unit name for
@@ -28,6 +36,8 @@ class TrackPicture : public PlanContent {
 
   const hsx::Track& track() const { return track_; }
   const std::vector<TrackStyle>& styles() const { return styles_; }
+  const std::vector<TrackGap>& gaps() const { return gaps_; }
+  void set_gaps(std::vector<TrackGap> gaps) { gaps_ = std::move(gaps); }
 
   std::string title() const override { return title_; }
   std::string x_title() const override;
@@ -44,6 +54,7 @@ class TrackPicture : public PlanContent {
  private:
   hsx::Track track_;
   std::vector<TrackStyle> styles_;
+  std::vector<TrackGap> gaps_;
   std::string title_;
   std::string units_;
 };

@@ -167,16 +167,6 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// Members whose values are credentials: listed, but never shown.
-bool is_secret(std::string_view key) {
-  std::string lower(key);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"password", "passwd", "passphrase", "secret"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The ports the document sets up.
 struct Ports {
   std::vector<std::string> active;     // keys of the ports found active
@@ -700,6 +690,15 @@ class Report {
 };
 
 }  // namespace
+
+bool is_secret(std::string_view key) {
+  std::string lower(key);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"password", "passwd", "passphrase", "secret"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
 
 std::string fn(std::string_view key) {
   auto label = lookup(FIELD_NAMES, key);
