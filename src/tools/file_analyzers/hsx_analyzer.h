@@ -3,7 +3,10 @@
 // the rotatable 3-D view and the survey track in a plan view.
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,15 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   // positions), as the window shows them when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
+  // Adds "Export track…" beside the report's other actions.
+  void form_built() override;
+  // --track: the last run's files' tracks (export_tracks).
+  std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job) override;
+  // "Export track…": asks for a .gpkg, .kml or .geojson file and writes the
+  // shown run's tracks to it on a worker thread; what was written is shown
+  // in an information dialog.
+  void export_track();
+
   // The report of a summary.
   static std::string _format(const hsx::Summary& summary);
   // "Open in Text Editor": the picked file in the desktop's default application.
@@ -115,6 +127,9 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
 
   // Holds the tabs of the pictures.
   QWidget* _plot_container = nullptr;
+
+ private:
+  QPointer<QPushButton> export_track_;
 };
 
 }  // namespace corvalen::hsx_analyzer
