@@ -422,6 +422,11 @@ std::string FileAnalyzerTool::summary_help() const {
   return text;
 }
 
+std::optional<std::string> FileAnalyzerTool::write_run_file(const std::string& /*kind*/, const std::string& /*path*/,
+                                                           JobControl& /*job*/) {
+  return std::nullopt;
+}
+
 std::vector<Picture> FileAnalyzerTool::pictures(const FileOutcome& /*outcome*/, bool /*shown*/) const { return {}; }
 
 ReportDocument FileAnalyzerTool::document(bool shown) const {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // A run as a document. shown: the run the window shows, its pictures as
   // the user views them; else the last run, its pictures at their first view.
   ReportDocument document(bool shown) const;
+
+  // A file of the last run beyond its reports, for a runner option that
+  // names one (kind "track" for --track): writes it on the calling thread
+  // and returns what to print; throws ValueError to refuse. nullopt: the
+  // tool writes no file of that kind (the default).
+  virtual std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job);
 
   // "Export PDF…": the shown run as an A4 PDF (document(true)).
   void export_pdf();

@@ -44,6 +44,7 @@ const char* kUsageText =
     "       corvalen-run --help [TOOL]\n"
     "       corvalen-run [-v] TOOL [KEY=VALUE ...]\n"
     "       corvalen-run [-v] [--summary csv|tsv|json | --pdf FILE.pdf] ANALYZER [KEY=VALUE ...] [FILE ...]\n"
+    "       corvalen-run [-v] --track FILE.gpkg|.kml|.geojson \"HSX File Analyzer\" [FILE ...]\n"
     "       corvalen-run --screenshot FILE.png [--size WxH] [--about | TOOL [KEY=VALUE ...]]\n";
 
 // --help, laid out as help2man reads it: the man page is made from it.
@@ -69,10 +70,14 @@ const char* kHelpText =
     "                         reports: csv, tsv or json\n"
     "      --pdf FILE.pdf     (file analyzers) write the reports and pictures as an\n"
     "                         A4 PDF document instead of printing them\n"
+    "      --track FILE       (HSX File Analyzer) write the survey track of every\n"
+    "                         file as GeoPackage (.gpkg, in the files' own grid),\n"
+    "                         KML (.kml) or GeoJSON (.geojson), both in WGS 84,\n"
+    "                         and print what was written instead of the reports\n"
     "      --screenshot FILE.png  draw the main window with the tool open (after the\n"
     "                         run, when values are given), or the welcome page when\n"
-    "                         no tool is named; it goes with none of --summary and\n"
-    "                         --pdf\n"
+    "                         no tool is named; it goes with none of --summary,\n"
+    "                         --pdf and --track\n"
     "      --size WxH         the window's size for --screenshot (1100x700)\n"
     "      --about            draw the About page for --screenshot (no TOOL)\n"
     "\n"
@@ -96,6 +101,13 @@ const char* kHelpText =
     "failed (its row is still written). Reports and tables are written whole,\n"
     "whatever bytes they hold.\n"
     "\n"
+    "--track writes one line per file and device (its positions, split at gaps)\n"
+    "and the FIX events as points named by their numbers, with their times in\n"
+    "ISO 8601 UTC. The grid comes from the file's header (PRO TME, ELL, DTM and\n"
+    "the INI geodesy keys); a file whose projection is not understood goes into a\n"
+    "GeoPackage in grid coordinates without a CRS, and is refused for KML and\n"
+    "GeoJSON. A failed write keeps any old file.\n"
+    "\n"
     "Exit status:\n"
     "  0   the report was printed\n"
     "  1   the tool showed an error dialog (bad input), or a file was refused\n"
@@ -115,6 +127,7 @@ const char* kHelpTail =
     "  corvalen-run \"Beam Footprint Size\" altitude=50 out_unit=\"us survey feet\"\n"
     "  corvalen-run --summary csv \"HSX File Analyzer\" day1/*.hsx > day1.csv\n"
     "  corvalen-run --pdf day1.pdf \"HSX File Analyzer\" day1/*.hsx\n"
+    "  corvalen-run --track day1.gpkg \"HSX File Analyzer\" day1/*.hsx\n"
     "  corvalen-run --screenshot shot.png --size 1100x1400 \"Swath Width\"\n";
 
 int usage(const std::string& message) {
@@ -162,6 +175,7 @@ struct Options {
   bool verbose = false;
   std::optional<SummaryFormat> summary;
   std::string pdf;
+  std::string track;
   std::string tool;
   std::vector<std::pair<std::string, std::string>> values;
 };
@@ -208,6 +222,9 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
     } else if (options && a == "--pdf") {
       if (++i >= argc) return "--pdf needs a file name";
       o.pdf = argv[i];
+    } else if (options && a == "--track") {
+      if (++i >= argc) return "--track needs a file name";
+      o.track = argv[i];
     } else if (options && a.rfind("--", 0) == 0) {
       return "unknown option " + a;
     } else if (o.tool.empty()) {
@@ -229,6 +246,8 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
     return "--summary and --pdf go with a file analyzer, not with --screenshot";
   }
   if (o.summary && !o.pdf.empty()) return "--summary and --pdf go one at a time";
+  if (!o.track.empty() && (o.tool.empty() || !o.screenshot.empty())) return "--track goes with the HSX File Analyzer";
+  if (!o.track.empty() && (o.summary || !o.pdf.empty())) return "--track goes with none of --summary and --pdf";
   if (!o.list && o.tool.empty() && o.screenshot.empty()) return "name a tool, or use --list or --screenshot";
   if ((o.about || o.width != 1100 || o.height != 700) && o.screenshot.empty()) return "--size and --about go with --screenshot";
   if (o.about && !o.tool.empty()) return "--about shows the About page, not a tool";
@@ -265,6 +284,9 @@ int code_of(bool error, const std::string& message) {
 // document) and turns the dialogs into the exit code.
 int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   auto* analyzer = dynamic_cast<FileAnalyzerTool*>(&tool);
+  if (!o.track.empty() && analyzer == nullptr) {
+    return usage("--track goes with the HSX File Analyzer; " + tool.name() + " is not a file analyzer");
+  }
   if ((o.summary || !o.pdf.empty()) && analyzer == nullptr) {
     return usage("--summary and --pdf go with a file analyzer; " + tool.name() + " is not one");
   }
@@ -320,6 +342,23 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     }
   }
 
+  if (!o.track.empty()) {
+    for (const auto& d : recorder.dialogs) write_err(d.message + "\n");
+    if (analyzer->outcomes().empty()) return code;
+    try {
+      JobControl job;
+      const auto written = analyzer->write_run_file("track", o.track, job);
+      if (!written) return usage("--track goes with the HSX File Analyzer; " + tool.name() + " writes no track");
+      write_out(*written + "\n");
+    } catch (const ValueError& e) {
+      write_err(std::string(e.what()) + "\n");
+      return std::max(code, 1);
+    } catch (const std::exception& e) {
+      write_err(std::string("Unexpected error:\n") + e.what() + "\n");
+      return 2;
+    }
+    return code;
+  }
   if (!o.pdf.empty()) {
     for (const auto& d : recorder.dialogs) write_err(d.message + "\n");
     if (analyzer->outcomes().empty()) return code;

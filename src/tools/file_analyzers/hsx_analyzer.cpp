@@ -12,9 +12,11 @@
 #include <optional>
 #include <set>
 
+#include "core/desktop.h"
 #include "core/number_text.h"
 #include "core/paths.h"
 #include "core/report_lines.h"
+#include "hsx_analyzer/hsx_track_export.h"
 #include "tool_module.h"
 #include "widgets/pictures.h"
 #include "widgets/plan_view.h"
@@ -544,6 +546,7 @@ std::shared_ptr<const TrackPicture> combined_track(const std::vector<FileOutcome
 }  // namespace
 
 void HSXAnalyzerTool::show(const FileOutcome& outcome, bool alone) {
+  if (export_track_) export_track_->setEnabled(true);  // a run shows: it has tracks to export
   set_result(outcome.report);
   const auto a = std::static_pointer_cast<const HsxAnalysis>(outcome.data);
   if (!a) return;
@@ -607,6 +610,45 @@ void HSXAnalyzerTool::_show_plot(const HsxAnalysis& a) {
   ui::pack(plot_container(), tabs, {0, 0, 0}, ui::Anchor::Stretch);
 }
 
+void HSXAnalyzerTool::form_built() {
+  FileAnalyzerTool::form_built();
+  export_track_ = add_report_action("Export track\u2026",
+                                    "Save each file's survey track for GIS: GeoPackage, KML or GeoJSON",
+                                    [this] { export_track(); });
+  if (export_track_) export_track_->setEnabled(false);
+}
+
+void HSXAnalyzerTool::export_track() {
+  if (shown_outcomes().empty() || busy()) return;
+  const std::string folder = last_output_folder();
+  const std::string name = shown_file_name("_track.gpkg");
+  const auto target = desktop().ask_save_file(
+      frame->window(), {{"GeoPackage", "*.gpkg"}, {"KML (Google Earth)", "*.kml"}, {"GeoJSON", "*.geojson"}},
+      folder.empty() ? name : (fs_path(folder) / fs_path(name)).string());
+  if (!target) return;
+  std::vector<std::string> paths;
+  for (const auto& o : shown_outcomes()) {
+    if (!o.error) paths.push_back(o.path);
+  }
+  run_in_background([this, paths, target = *target](JobControl& job) -> Finish {
+    std::string written = hsx::export_tracks(paths, target, job);
+    return [this, target, written = std::move(written)] {
+      remember_output_folder(target);
+      show_info(written);
+    };
+  });
+}
+
+std::optional<std::string> HSXAnalyzerTool::write_run_file(const std::string& kind, const std::string& path,
+                                                           JobControl& job) {
+  if (kind != "track") return std::nullopt;
+  std::vector<std::string> paths;
+  for (const auto& o : outcomes()) {
+    if (!o.error) paths.push_back(o.path);
+  }
+  if (paths.empty()) throw ValueError("No file of the run was read: no track to export.");
+  return hsx::export_tracks(paths, path, job);
+}
 
 std::string HSXAnalyzerTool::_format(const hsx::Summary& s) {
   Report r;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <QPointer>
+#include <QPushButton>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,11 +125,23 @@ class HSXAnalyzerTool : public FileAnalyzerTool {
   // positions), as the window shows them when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
 
+  // Adds "Export track…" beside the report's other actions.
+  void form_built() override;
+  // --track: the last run's files' tracks (export_tracks).
+  std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job) override;
+  // "Export track…": asks for a .gpkg, .kml or .geojson file and writes the
+  // shown run's tracks to it on a worker thread; what was written is shown
+  // in an information dialog.
+  void export_track();
+
   // The report of a summary.
   static std::string _format(const hsx::Summary& summary);
   // The pictures of an analysis in two tabs: the lever arms, then the track
   // (each a notice when there is nothing to draw).
   void _show_plot(const HsxAnalysis& analysis);
+
+ private:
+  QPointer<QPushButton> export_track_;
 };
 
 }  // namespace corvalen::hsx_analyzer

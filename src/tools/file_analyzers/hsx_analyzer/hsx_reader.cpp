@@ -367,8 +367,8 @@ bool looks_like_date(std::string_view t) {
 
 class Reader {
  public:
-  Reader(Summary& s, std::size_t max_line, std::uint64_t data_from)
-      : s_(s), too_long_(size_text(max_line)), data_from_(data_from == 0 ? UINT64_MAX : data_from) {}
+  Reader(Summary& s, std::size_t max_line, std::uint64_t data_from, RecordSink* sink)
+      : s_(s), too_long_(size_text(max_line)), data_from_(data_from == 0 ? UINT64_MAX : data_from), sink_(sink) {}
 
   // The first timed record of a header that no EOH line ended (another
   // file's FTP or dated TND, or the end of the file, came first), if any:
@@ -580,6 +580,11 @@ class Reader {
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
+    } else if (extra_headers_ == 0 && (tag == "PRO" || tag == "ELL" || tag == "DTM")) {
+      // The grid the positions are in; a joined file's later header does not change it.
+      auto& kept_tokens = tag == "PRO" ? s_.projection : tag == "ELL" ? s_.ellipsoid : s_.datum_shift;
+      kept_tokens.clear();
+      for (std::size_t k = 1; k < std::min(t.size(), Tokens::kHeld); ++k) kept_tokens.push_back(kept(t[k]));
     } else if (data_without_eoh) {
       s_.in_header = false;
       if (no_eoh_line_ == 0) no_eoh_line_ = s_.lines;
@@ -848,7 +853,10 @@ class Reader {
       const auto device = whole_field(t[1]);
       const auto x = real_field(t[3]);
       const auto y = real_field(t[4]);
-      if (device && x && y) track_.position(*device, *time, *x, *y);
+      if (device && x && y) {
+        track_.position(*device, *time, *x, *y);
+        if (sink_ != nullptr) sink_->position(*device, *time, *x, *y);
+      }
     } else if (kind == Kind::Fix) {
       const auto device = whole_field(t[1]);
       if (!device) return;
@@ -860,6 +868,7 @@ class Reader {
         const auto y = real_field(t[5]);
         if (x && y) at = TrackPoint{*x, *y};
       }
+      if (sink_ != nullptr) sink_->fix(*device, time, label, at);
       track_.fix(*device, time, std::move(label), at);
     }
   }
@@ -1000,6 +1009,7 @@ class Reader {
   std::uint64_t second_header_line_ = 0, last_header_line_ = 0;
   std::optional<std::string> second_header_date_, last_header_date_;
   LeftOut left_;
+  RecordSink* sink_;
   std::size_t offsets_ = 0;     // offset labels kept, all devices
   std::size_t snr_values_ = 0;  // distinct SNR values kept, all settings
   std::uint64_t fixes_ = 0;     // FIX records met
@@ -1083,8 +1093,10 @@ namespace {
 // record in a header begins the data (0: never). Returns the line of the
 // first timed record of a header that never ended, whose data this pass
 // therefore left unread (0 when there is none).
-std::uint64_t read_pass(Summary& s, JobControl* job, std::size_t max_line, std::uint64_t data_from) {
-  Reader reader(s, max_line, data_from);
+std::uint64_t read_pass(Summary& s, JobControl* job, std::size_t max_line, std::uint64_t data_from,
+                        RecordSink* sink) {
+  if (sink != nullptr) sink->restart();
+  Reader reader(s, max_line, data_from, sink);
   LineReader lines(s.filepath, std::size_t{1} << 20, max_line);
   lines.set_job(job);
   if (!lines.ok()) {
@@ -1110,7 +1122,9 @@ std::uint64_t read_pass(Summary& s, JobControl* job, std::size_t max_line, std::
 
 }  // namespace
 
-Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_line) {
+namespace {
+
+Summary parse(const std::string& filepath, JobControl* job, std::size_t max_line, RecordSink* sink) {
   Summary s;
   s.filename = base_name(filepath);
   s.filepath = filepath;
@@ -1120,7 +1134,7 @@ Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_
   // A timed record in a header is data only when no EOH line ends that
   // header: known at the end of the file, so such a file (rare) is read a
   // second time with its data begun at that record.
-  const std::uint64_t data_from = read_pass(s, job, max_line, 0);
+  const std::uint64_t data_from = read_pass(s, job, max_line, 0, sink);
   if (data_from == 0) return s;
   s = start;
   std::optional<JobControl> second;
@@ -1128,8 +1142,18 @@ Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_
     second.emplace(*job);
     second->add_total(s.filesize);
   }
-  read_pass(s, second ? &*second : nullptr, max_line, data_from);
+  read_pass(s, second ? &*second : nullptr, max_line, data_from, sink);
   return s;
+}
+
+}  // namespace
+
+Summary parse_hsx(const std::string& filepath, JobControl* job, std::size_t max_line) {
+  return parse(filepath, job, max_line, nullptr);
+}
+
+Summary parse_hsx(const std::string& filepath, JobControl* job, RecordSink& sink) {
+  return parse(filepath, job, LineReader::kMaxLine, &sink);
 }
 
 }  // namespace corvalen::hsx

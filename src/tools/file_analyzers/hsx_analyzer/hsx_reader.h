@@ -143,6 +143,28 @@ struct Summary {
   bool read_whole = false;   // the file was read to its end without a failure
   std::uint64_t unreadable_lines = 0;  // lines longer than LineReader::kMaxLine, not read
   Track track;  // positions and FIX events, for the survey-track picture
+  // The first header's PRO, ELL and DTM records (projection, ellipsoid,
+  // datum shift) as their tokens after the tag; empty when it has none.
+  std::vector<std::string> projection;
+  std::vector<std::string> ellipsoid;
+  std::vector<std::string> datum_shift;
+};
+
+// What a reading hands on besides the summary: every position and event as
+// read (the summary's track is thinned for drawing), each time on the
+// summary's time line (seconds past midnight of the first date, days added
+// after midnight wraps).
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // A new pass over the file begins (a file without EOH is read twice):
+  // what the last pass handed on is void.
+  virtual void restart() = 0;
+  virtual void position(std::int64_t device, double time, double x, double y) = 0;
+  // A FIX record: its label (the event number as written, else its count),
+  // its time when it has one, its coordinates when it gives them.
+  virtual void fix(std::int64_t device, std::optional<double> time, const std::string& label,
+                   std::optional<TrackPoint> at) = 0;
 };
 
 // Reads the file. Throws std::filesystem::filesystem_error only when the
@@ -152,6 +174,8 @@ struct Summary {
 // as unreadable and `errors` names it.
 Summary parse_hsx(const std::string& filepath, JobControl* job = nullptr,
                   std::size_t max_line = LineReader::kMaxLine);
+// The same, handing every position and event to sink as well.
+Summary parse_hsx(const std::string& filepath, JobControl* job, RecordSink& sink);
 
 // A span of seconds as whole hours, whole minutes and the seconds with two
 // decimals ("05.25"); seconds that would read 60.00 carry into the minutes
