@@ -20,7 +20,7 @@ using corvalen::FileOutcome;
 using corvalen::JobControl;
 
 constexpr int kFiles = 100;
-constexpr std::uint64_t kBytes = 2ull << 20;  // per line: 200 MB in all
+constexpr std::uint64_t kBytes = 5ull << 20;  // per line, as run_benchmark.sh: 500 MB in all
 
 const std::vector<std::string>& day_files() {
   static const std::vector<std::string> paths = [] {

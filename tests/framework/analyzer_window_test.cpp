@@ -362,15 +362,18 @@ TEST_F(AnalyzerWindow, TheDocumentDrawsTheShownLeverArmsAsTheUserTurnedThem) {
   view->set_view(35.0, 120.0, 2.0);
   const ReportDocument turned = tool.document(true);
   const ReportDocument first_view = tool.document(false);
-  ASSERT_EQ(turned.parts.size(), 4u);  // the table, then each file
-  EXPECT_TRUE(turned.parts[1].pictures.empty());
-  ASSERT_FALSE(turned.parts[2].pictures.empty());
+  // What the files show together, the table, then each file.
+  ASSERT_EQ(turned.parts.size(), 5u);
+  ASSERT_GE(turned.parts[0].lines.size(), 2u);
+  EXPECT_EQ(turned.parts[0].lines[1], "  CONSISTENCY ACROSS FILES");
+  EXPECT_TRUE(turned.parts[2].pictures.empty());
   ASSERT_FALSE(turned.parts[3].pictures.empty());
+  ASSERT_FALSE(turned.parts[4].pictures.empty());
   // The shown file's lever arms follow the view; the other file's keep their first view.
-  EXPECT_NE(painted(turned.parts[2].pictures[0]), painted(first_view.parts[2].pictures[0]));
-  EXPECT_EQ(painted(turned.parts[3].pictures[0]), painted(first_view.parts[3].pictures[0]));
+  EXPECT_NE(painted(turned.parts[3].pictures[0]), painted(first_view.parts[3].pictures[0]));
+  EXPECT_EQ(painted(turned.parts[4].pictures[0]), painted(first_view.parts[4].pictures[0]));
   view->set_view(LeverArmView::kElevation, LeverArmView::kAzimuth, 1.0);
-  EXPECT_EQ(painted(tool.document(true).parts[2].pictures[0]), painted(first_view.parts[2].pictures[0]));
+  EXPECT_EQ(painted(tool.document(true).parts[3].pictures[0]), painted(first_view.parts[3].pictures[0]));
 }
 
 TEST_F(AnalyzerWindow, AFileThatFailsLeavesTheShownRunToExport) {
@@ -517,7 +520,9 @@ TEST_F(AnalyzerWindow, EveryReportAndSummaryReachesStandardOutputWhole) {
     tool.wait_idle();
     const auto& outcomes = tool.outcomes();
     ASSERT_EQ(outcomes.size(), paths.size());
+    // The section across files, where the tool has one, comes first.
     std::string several;
+    for (const auto& line : tool.comparison()) several += line + "\n";
     for (const auto& o : outcomes) {
       several += (several.empty() ? "" : "\n") + ("==> " + o.path + " <==\n") + (o.report.empty() ? "" : o.report + "\n");
     }

@@ -25,11 +25,15 @@ class ItemList {
  public:
   explicit ItemList(std::vector<HeaderItem>& items) : items_(items) {}
   void text(const char* group, std::string key, std::string label, std::string value, std::string unit = {}) {
-    items_.push_back({group, std::move(key), std::move(label), std::move(value), std::move(unit), std::nullopt});
+    std::string same = "t" + value;
+    items_.push_back({group, std::move(key), std::move(label), std::move(value), std::move(unit), std::nullopt,
+                      std::move(same)});
   }
   void number(const char* group, std::string key, std::string label, double value, const std::string& unit,
               int decimals = 3) {
-    items_.push_back({group, std::move(key), std::move(label), fixed(value, decimals), unit, value});
+    // Equal numbers are one value whatever their text.
+    items_.push_back({group, std::move(key), std::move(label), fixed(value, decimals), unit, value,
+                      fmt::format("n{:.17g}", value)});
   }
 
  private:
@@ -39,12 +43,16 @@ class ItemList {
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string or_dash(const std::string& s) { return s.empty() ? kDash : s; }
 
-// A value's class for counting: equal numbers are one class whatever their text.
-std::string canonical(const HeaderItem* item) {
-  if (item == nullptr) return "-";
-  if (item->number) return fmt::format("n{:.17g}", *item->number);
-  return "t" + item->value;
-}
+// A value's class for counting; "-" for a setting the file does not have.
+std::string_view canonical(const HeaderItem* item) { return item == nullptr ? std::string_view("-") : item->same; }
+
+// Values and how many files have each, with the first file's position: a
+// day's files rarely hold more than two values of a setting.
+struct Tally {
+  std::string_view value;
+  std::size_t files = 0;
+  std::size_t first = 0;
+};
 
 std::string with_unit(const std::string& value, const std::string& unit) {
   return unit.empty() ? value : value + " " + unit;
@@ -230,26 +238,28 @@ Consistency compare_files(const std::vector<const FileFacts*>& files, double gap
   std::vector<bool> group_differs(std::size(kGroups), false);
   std::vector<std::string> other_groups;  // groups beyond the known ones, should any appear
   std::vector<const HeaderItem*> values(order.size());
-  std::vector<std::string> classes(order.size());
+  std::vector<std::string_view> classes(order.size());
+  std::vector<Tally> counts;
   for (const Setting& setting : settings) {
-    std::map<std::string, std::pair<std::size_t, std::size_t>> counts;  // class -> (files, first position)
+    counts.clear();
     for (std::size_t k = 0; k < order.size(); ++k) {
       const auto& items = by_key[order[k].index];
       const auto it = items.find(setting.key);
       values[k] = it != items.end() ? it->second : nullptr;
       classes[k] = canonical(values[k]);
-      auto [c, fresh] = counts.emplace(classes[k], std::pair<std::size_t, std::size_t>{0, k});
-      ++c->second.first;
+      auto c = std::find_if(counts.begin(), counts.end(), [&](const Tally& t) { return t.value == classes[k]; });
+      if (c == counts.end()) c = counts.insert(counts.end(), {classes[k], 0, k});
+      ++c->files;
     }
-    const auto reference = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-      return a.second.first < b.second.first || (a.second.first == b.second.first && a.second.second > b.second.second);
-    });
-    if (reference->second.first == order.size()) continue;
-    const HeaderItem* ref = values[reference->second.second];
+    // The most files' value; on a tie, the earliest file's (counts are in order of first appearance).
+    const auto reference = std::max_element(counts.begin(), counts.end(),
+                                            [](const Tally& a, const Tally& b) { return a.files < b.files; });
+    if (reference->files == order.size()) continue;
+    const HeaderItem* ref = values[reference->first];
     const auto g = std::find(std::begin(kGroups), std::end(kGroups), setting.group);
     if (g != std::end(kGroups)) group_differs[static_cast<std::size_t>(g - std::begin(kGroups))] = true;
     for (std::size_t k = 0; k < order.size(); ++k) {
-      if (classes[k] == reference->first) continue;
+      if (classes[k] == reference->value) continue;
       const HeaderItem* mine = values[k];
       const std::string& label = mine != nullptr ? mine->label : ref->label;
       found[order[k].index].push_back(files[order[k].index]->name + "  " + label + "  " + change_text(ref, mine));

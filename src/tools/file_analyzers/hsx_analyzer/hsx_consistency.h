@@ -23,6 +23,7 @@ struct HeaderItem {
   std::string value;  // as written in the comparison's lines
   std::string unit;   // empty when the value has none
   std::optional<double> number;  // numbers compare by value, not by text
+  std::string same;  // equal for equal values: made with the file's facts, so that comparing only looks
 };
 
 // What a day's comparison needs of one file.
