@@ -295,6 +295,25 @@ TEST(HsxTrackExport, TimeLineOfTheReaderAcrossShapes) {
   }
 }
 
+// A format's position limit keeps the export's memory bounded: one position
+// over it is refused with a way out, and the same file fits a GeoPackage.
+TEST(HsxTrackExport, PositionsBeyondTheFormatsLimitAreRefused) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("long.hsx").toStdString();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "FTP NEW 2\nTND 00:00:00 03/02/2024\nEOH\n";
+    const std::size_t n = hsx::max_export_positions(gis::TrackFormat::GeoJson) + 1;
+    for (std::size_t i = 0; i < n; ++i) f << "POS 0 " << 20000 + i * 0.1 << " " << i * 0.5 << " 100.0\n";
+  }
+  EXPECT_EQ(message_of<ValueError>([&] { export_to({path}, dir.filePath("long.geojson").toStdString()); }),
+            "The files hold more than 50,000 positions, the most a GeoJSON export takes: export fewer files at a "
+            "time, or as GeoPackage (up to 500,000).");
+  EXPECT_FALSE(std::filesystem::exists(dir.filePath("long.geojson").toStdString()));
+  const std::string note = export_to({path}, dir.filePath("long.gpkg").toStdString());
+  EXPECT_NE(note.find("  Lines:       1  (one per file and device)"), std::string::npos) << note;
+}
+
 TEST(HsxTrackExport, IsoTimesFromTheSurveyDate) {
   const struct {
     const char* date;
