@@ -170,15 +170,15 @@ void set_real(OGRFeature& f, const char* field, const std::optional<double>& v) 
 
 }  // namespace
 
-TrackWritten write_tracks(const std::string& path, TrackFormat format, const std::vector<TrackSet>& sets) {
+TrackWritten write_tracks(const std::string& path, TrackFormat format, std::vector<TrackSet> sets) {
   ensure_gdal();
   GdalErrors errors;
   TrackWritten written;
   const bool geographic_only = format != TrackFormat::GeoPackage;
 
   // ---- The coordinate system of the output ----
-  std::vector<const TrackSet*> used;
-  for (const auto& s : sets) {
+  std::vector<TrackSet*> used;
+  for (auto& s : sets) {
     if (!s.lines.empty() || !s.points.empty()) used.push_back(&s);
   }
   if (used.empty()) throw ValueError("No positions or FIX events to export.");
@@ -267,7 +267,7 @@ TrackWritten write_tracks(const std::string& path, TrackFormat format, const std
     }
     for (std::size_t i = 0; i < used.size(); ++i) {
       auto place = [&](const XY& p) { return to_lon_lat[i] ? (*to_lon_lat[i])(p, used[i]->file) : p; };
-      for (const TrackLine& l : used[i]->lines) {
+      for (TrackLine& l : used[i]->lines) {
         OGRFeature feature(lines->GetLayerDefn());
         feature.SetField("name", l.name.c_str());
         if (format == TrackFormat::GeoJson) feature.SetField("kind", "track");
@@ -291,6 +291,7 @@ TrackWritten write_tracks(const std::string& path, TrackFormat format, const std
         feature.SetGeometryDirectly(geometry.release());
         if (lines->CreateFeature(&feature) != OGRERR_NONE) throw fail("could not add a line");
         ++written.lines;
+        std::vector<std::vector<XY>>().swap(l.parts);
       }
     }
     // KML takes a layer's features only until the next layer is made.

@@ -62,10 +62,11 @@ struct TrackWritten {
   std::size_t points = 0;
 };
 
-// Writes the sets to path. Throws ValueError with the reason when refused:
+// Writes the sets to path, releasing each line's points once written (a
+// long track is held once, not twice). Throws ValueError with the reason when refused:
 // KML and GeoJSON with a file whose grid is not known in WGS 84, a
 // GeoPackage of files in grids that cannot share one layer, or a target
 // that cannot be written.
-TrackWritten write_tracks(const std::string& path, TrackFormat format, const std::vector<TrackSet>& sets);
+TrackWritten write_tracks(const std::string& path, TrackFormat format, std::vector<TrackSet> sets);
 
 }  // namespace corvalen::gis

@@ -405,8 +405,10 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
 
 // --help: the usage, and the summary columns of every file analyzer found.
 int help(const PluginRegistry& registry) {
-  std::fputs(kHelpText, stdout);
-  std::fputs("\nSummary columns:\n", stdout);
+  // Through write_out, so that a failed write keeps the system's reason
+  // (the help is longer than one stdio buffer).
+  std::string text = kHelpText;
+  text += "\nSummary columns:\n";
   bool first = true;
   for (const ToolClass* cls : registry.all_tools()) {
     QWidget panel;
@@ -418,12 +420,13 @@ int help(const PluginRegistry& registry) {
     }
     if (const auto* analyzer = dynamic_cast<const FileAnalyzerTool*>(tool.get())) {
       // One paragraph each, so that the man page keeps them apart.
-      std::fprintf(stdout, "%s  %s: %s\n", first ? "" : "\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      text += std::string(first ? "" : "\n") + "  " + cls->NAME() + ": " + analyzer->summary_help() + "\n";
       first = false;
     }
   }
-  std::fputs("\n", stdout);
-  std::fputs(kHelpTail, stdout);
+  text += "\n";
+  text += kHelpTail;
+  write_out(text);
   return 0;
 }
 

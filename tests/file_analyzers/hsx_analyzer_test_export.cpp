@@ -252,6 +252,68 @@ TEST(HsxTrackExport, TargetsThatCannotBeWritten) {
   }
 }
 
+// Writer shapes the reader reads in a way of its own: a header no EOH ends
+// (the file is read twice, its positions handed on once) and times that
+// wrap past midnight (one line on, dated the next day).
+TEST(HsxTrackExport, TimeLineOfTheReaderAcrossShapes) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    const char* text;
+    std::int64_t positions;
+    int parts;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"no_eoh.hsx",
+       "FTP NEW 2\nTND 10:00:00 01/15/2024\nDEV 0 1 \"GNSS\"\nPOS 0 36000.0 500000.0 4000000.0\n"
+       "POS 0 36001.0 500001.0 4000001.0\nPOS 0 36002.0 500002.0 4000002.0\n",
+       3, 1, "2024-01-15T10:00:00.000Z", "2024-01-15T10:00:02.000Z"},
+      {"wrap.hsx",
+       "FTP NEW 2\nTND 23:59:58 12/31/2023\nEOH\nPOS 0 86398.0 10.0 10.0\nPOS 0 86399.0 11.0 11.0\n"
+       "POS 0 0.0 12.0 12.0\nPOS 0 1.0 13.0 13.0\n",
+       4, 1, "2023-12-31T23:59:58.000Z", "2024-01-01T00:00:01.000Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.filePath(c.name).toStdString();
+    std::ofstream(path, std::ios::binary) << c.text;
+    const std::string out = path + ".gpkg";
+    const std::string note = export_to({path}, out);
+    EXPECT_NE(note.find(std::string(c.name) + ": no CRS: the file has no projection (PRO record)"), std::string::npos)
+        << note;
+    Dataset d(out);
+    ASSERT_TRUE(d.ds);
+    const auto lines = d.features("tracks");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->GetFieldAsInteger64("positions"), c.positions);
+    const auto* multi = lines[0]->GetGeometryRef()->toMultiLineString();
+    ASSERT_EQ(multi->getNumGeometries(), c.parts);
+    EXPECT_EQ(multi->getGeometryRef(0)->getNumPoints(), c.positions);
+    EXPECT_STREQ(lines[0]->GetFieldAsString("start_time"), c.start);
+    EXPECT_STREQ(lines[0]->GetFieldAsString("end_time"), c.end);
+  }
+}
+
+// A format's position limit keeps the export's memory bounded: one position
+// over it is refused with a way out, and the same file fits a GeoPackage.
+TEST(HsxTrackExport, PositionsBeyondTheFormatsLimitAreRefused) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("long.hsx").toStdString();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "FTP NEW 2\nTND 00:00:00 03/02/2024\nEOH\n";
+    const std::size_t n = hsx::max_export_positions(gis::TrackFormat::GeoJson) + 1;
+    for (std::size_t i = 0; i < n; ++i) f << "POS 0 " << 20000 + i * 0.1 << " " << i * 0.5 << " 100.0\n";
+  }
+  EXPECT_EQ(message_of<ValueError>([&] { export_to({path}, dir.filePath("long.geojson").toStdString()); }),
+            "The files hold more than 50,000 positions, the most a GeoJSON export takes: export fewer files at a "
+            "time, or as GeoPackage (up to 500,000).");
+  EXPECT_FALSE(std::filesystem::exists(dir.filePath("long.geojson").toStdString()));
+  const std::string note = export_to({path}, dir.filePath("long.gpkg").toStdString());
+  EXPECT_NE(note.find("  Lines:       1  (one per file and device)"), std::string::npos) << note;
+}
+
 TEST(HsxTrackExport, IsoTimesFromTheSurveyDate) {
   const struct {
     const char* date;

@@ -98,10 +98,7 @@ class Collector : public RecordSink {
   }
 
   void position(std::int64_t device, double time, double x, double y) override {
-    if (allowance_ == 0) {
-      throw ValueError("The files hold more than " + commas(static_cast<std::int64_t>(kMaxExportPositions)) +
-                       " positions: export fewer files at a time.");
-    }
+    if (allowance_ == 0) throw TooManyPositions{};
     --allowance_;
     ++kept_;
     if (last_ >= devices.size() || devices[last_].first != device) {
@@ -154,6 +151,15 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::size_t max_export_positions(gis::TrackFormat format) {
+  switch (format) {
+    case gis::TrackFormat::GeoPackage: return 500'000;
+    case gis::TrackFormat::Kml: return 200'000;
+    case gis::TrackFormat::GeoJson: return 50'000;
+  }
+  return 0;
+}
+
 std::optional<std::string> iso_time(const std::string& date, double seconds) {
   const auto days = days_of(date);
   if (!days || !std::isfinite(seconds)) return std::nullopt;
@@ -200,37 +206,7 @@ gis::TrackSet read_track_set(const std::string& path, JobControl& job, std::size
     return it != s.devices.end() && !it->second.name.empty() ? it->second.name : "Device " + std::to_string(number);
   };
 
-  std::uint64_t lone = 0;
-  for (const auto& [device, track] : c.devices) {
-    gis::TrackLine line;
-    line.name = device_name(device);
-    line.file = file;
-    line.device = device;
-    line.positions = static_cast<std::int64_t>(track.size());
-    std::vector<gis::XY> part;
-    auto close_part = [&] {
-      if (part.size() >= 2) line.parts.push_back(std::move(part));
-      else lone += part.size();
-      part.clear();
-    };
-    double first = track.front().t, last = first;
-    for (std::size_t i = 0; i < track.size(); ++i) {
-      // A gap (or a jump back, as in joined files) ends a part: no straight line across it.
-      if (i > 0 && std::abs(track[i].t - track[i - 1].t) > TrackBuilder::kGapSeconds) close_part();
-      part.push_back({track[i].x, track[i].y});
-      first = std::min(first, track[i].t);
-      last = std::max(last, track[i].t);
-    }
-    close_part();
-    if (line.parts.empty()) continue;
-    line.start_s = first;
-    line.end_s = last;
-    line.start_time = when(first);
-    line.end_time = when(last);
-    set.lines.push_back(std::move(line));
-  }
-  if (lone > 0) note(counted(lone, "position stands", "positions stand") + " alone between gaps: in no line");
-
+  // Events first: placing them needs the positions' times, which the lines do not keep.
   std::uint64_t unplaced = 0;
   for (const Fix& f : c.fixes) {
     std::optional<gis::XY> at;
@@ -255,6 +231,38 @@ gis::TrackSet read_track_set(const std::string& path, JobControl& job, std::size
     note("only the first " + commas(Collector::kMaxFixes) + " FIX events are written; " +
          counted(c.fixes_left_out, "further one", "further ones") + " left out");
   }
+  std::uint64_t lone = 0;
+  for (auto& [device, track] : c.devices) {
+    gis::TrackLine line;
+    line.name = device_name(device);
+    line.file = file;
+    line.device = device;
+    line.positions = static_cast<std::int64_t>(track.size());
+    std::vector<gis::XY> part;
+    auto close_part = [&] {
+      if (part.size() >= 2) line.parts.push_back(std::move(part));
+      else lone += part.size();
+      part.clear();
+    };
+    double first = track.front().t, last = first;
+    for (std::size_t i = 0; i < track.size(); ++i) {
+      // A gap (or a jump back, as in joined files) ends a part: no straight line across it.
+      if (i > 0 && std::abs(track[i].t - track[i - 1].t) > TrackBuilder::kGapSeconds) close_part();
+      part.push_back({track[i].x, track[i].y});
+      first = std::min(first, track[i].t);
+      last = std::max(last, track[i].t);
+    }
+    close_part();
+    std::vector<Position>().swap(track);  // held once: as the line's points from here on
+    if (line.parts.empty()) continue;
+    line.start_s = first;
+    line.end_s = last;
+    line.start_time = when(first);
+    line.end_time = when(last);
+    set.lines.push_back(std::move(line));
+  }
+  if (lone > 0) note(counted(lone, "position stands", "positions stand") + " alone between gaps: in no line");
+
   if (set.lines.empty() && set.points.empty()) note("no positions or FIX events");
   return set;
 }
@@ -267,17 +275,29 @@ std::string export_tracks(const std::vector<std::string>& paths, const std::stri
   }
   std::vector<gis::TrackSet> sets;
   std::vector<std::string> notes;
-  std::size_t allowance = kMaxExportPositions;
-  for (const auto& path : paths) {
-    JobControl part(job);
-    part.add_total(file_size(path).value_or(0));
-    sets.push_back(read_track_set(path, part, allowance, notes));
+  const std::size_t most = max_export_positions(*format);
+  std::size_t allowance = most;
+  try {
+    for (const auto& path : paths) {
+      JobControl part(job);
+      part.add_total(file_size(path).value_or(0));
+      sets.push_back(read_track_set(path, part, allowance, notes));
+    }
+  } catch (const TooManyPositions&) {
+    std::string message = "The files hold more than " + commas(static_cast<std::int64_t>(most)) + " positions, the most a " +
+                          gis::format_name(*format) + " export takes: export fewer files at a time";
+    const std::size_t gpkg = max_export_positions(gis::TrackFormat::GeoPackage);
+    if (*format != gis::TrackFormat::GeoPackage) {
+      message += ", or as GeoPackage (up to " + commas(static_cast<std::int64_t>(gpkg)) + ")";
+    }
+    throw ValueError(message + ".");
   }
   job.check();
-  const gis::TrackWritten w = gis::write_tracks(target, *format, sets);
+  const std::size_t files = sets.size();
+  const gis::TrackWritten w = gis::write_tracks(target, *format, std::move(sets));
   std::vector<std::string> lines;
   lines.push_back("Track written to " + target + " (" + gis::format_name(*format) + ")");
-  lines.push_back("  Files:       " + commas(static_cast<std::int64_t>(sets.size())));
+  lines.push_back("  Files:       " + commas(static_cast<std::int64_t>(files)));
   lines.push_back("  Lines:       " + commas(static_cast<std::int64_t>(w.lines)) + "  (one per file and device)");
   lines.push_back("  FIX points:  " + commas(static_cast<std::int64_t>(w.points)));
   lines.push_back("  Coordinates: " + (w.crs == "none" ? std::string("grid coordinates, no CRS") : w.crs));

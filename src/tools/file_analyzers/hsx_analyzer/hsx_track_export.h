@@ -17,8 +17,11 @@
 
 namespace corvalen::hsx {
 
-// The most positions an export keeps, all files together (24 bytes each).
-inline constexpr std::size_t kMaxExportPositions = 2'000'000;
+// The most positions an export takes, all files together, so that it stays
+// within the memory a reader may take (GDAL's KML and GeoJSON writers hold a
+// line's whole text; a GeoPackage takes its points as they are). A 40-minute
+// survey line holds about 2,600.
+std::size_t max_export_positions(gis::TrackFormat format);
 
 // The geodesy a summary's header gives.
 gis::HsxGeodesy geodesy_of(const Summary& summary);
@@ -28,9 +31,13 @@ gis::HsxGeodesy geodesy_of(const Summary& summary);
 // not one.
 std::optional<std::string> iso_time(const std::string& date, double seconds);
 
+// Thrown by read_track_set when the files hold more positions than allowed.
+struct TooManyPositions {};
+
 // One file read again into its features; its CRS and what was assumed or
 // left out go to notes ("file.hsx: …"). Throws ValueError for a file that
-// cannot be read whole or holds no HSX records.
+// cannot be read whole or holds no HSX records, TooManyPositions when
+// positions_left runs out.
 gis::TrackSet read_track_set(const std::string& path, JobControl& job, std::size_t& positions_left,
                              std::vector<std::string>& notes);
 
