@@ -83,7 +83,7 @@ TEST_F(HsxDay, ReportsEveryDifferenceGapAndOverlap) {
   EXPECT_LT(section, report.find("==> "));
   EXPECT_EQ(report, f.tool->several_text(outcomes, expected));
   // The day's track marks the gap, from where line_0002 ends to where line_0003 begins.
-  const auto* view = f.tool->_plot_container->findChild<PlanView*>();
+  const auto* view = f.tool->plot_container()->findChild<PlanView*>();
   ASSERT_NE(view, nullptr);
   const auto* track = dynamic_cast<const TrackPicture*>(&view->content());
   ASSERT_NE(track, nullptr);
