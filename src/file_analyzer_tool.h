@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // An outcome's pictures for a document. `shown` is true for the outcome
   // the window shows: its pictures then follow the user's view of them.
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
+
+  // The runner's --grid FILE: writes the grid of the run the window shows;
+  // the reason when it cannot (a tool without grids says so).
+  virtual std::optional<std::string> write_grid_file(const std::string& path);
 
   void run() override;
   bool takes_several_files() const override { return true; }
