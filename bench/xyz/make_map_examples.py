@@ -3,7 +3,7 @@
 
   spikes.xyz  336,000 soundings of -33 to -75 m on a sloping seabed with
               sand waves, and six spikes of -134 to -174 m
-  sparse.xyz  20 points spread over 2 km
+  sparse.xyz  20 points spread over 1.4 km
   lines.xyz   24 multibeam lines 25 m apart: beams 1.6 m apart across a
               32 m swath, pings every 0.5 m along the line
 
@@ -43,7 +43,7 @@ def main():
     write(os.path.join(out, "spikes.xyz"), points)
 
     write(os.path.join(out, "sparse.xyz"),
-          [(e, n, depth(e, n)) for e, n in ((rng.uniform(0, 2000), rng.uniform(0, 1200)) for _ in range(20))])
+          [(e, n, depth(e, n)) for e, n in ((rng.uniform(0, 1400), rng.uniform(0, 600)) for _ in range(20))])
 
     points = []
     for line in range(24):

@@ -3,6 +3,7 @@
 // colour scale from the 2nd and 98th percentiles with its clipped ends, a
 // few points drawn as dots, several files binned into one map, and the
 // GeoTIFF and ESRI ASCII grids read back with GDAL's own tools.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -283,6 +284,18 @@ TEST(AsciiXYZGrid, SeveralFilesAreBinnedIntoOneMap) {
   // The table's rows still show each file on its own; the map stays whole.
   f.tool->show_pictures_of(2);
   EXPECT_EQ(f.tool->shown_map()->title(), "Depth map \u2014 2 files");
+  // "Full range" recolours the map shown, and the next run keeps it.
+  auto* full = f.tool->picture_area()->findChild<QCheckBox*>();
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->text(), "Full range");
+  EXPECT_FALSE(f.tool->shown_map()->full_range());
+  full->setChecked(true);
+  EXPECT_TRUE(f.tool->shown_map()->full_range());
+  EXPECT_EQ(f.tool->shown_map()->title(), "Depth map \u2014 2 files");
+  EXPECT_EQ(f.tool->shown_map()->range().lo, m.value_min);
+  f.set({{"filepath", west}}).press();
+  EXPECT_TRUE(f.tool->shown_map()->full_range());
+  EXPECT_EQ(f.tool->shown_map()->title(), "Depth map \u2014 west.xyz");
 }
 
 // ---------------------------------------------------------------- export

@@ -163,7 +163,8 @@ void DepthMapContent::paint_data(QPainter& p, const PlanTransform& t) const {
   drawn_merge_ = merge;
   const Layer& l = layer(merge);
   const double s = std::ldexp(cell_width(), merge);
-  if (!l.dots.empty() && s * t.scale < kDotSize) {
+  drawn_dots_ = !l.dots.empty() && s * t.scale < kDotSize;
+  if (drawn_dots_) {
     // Few cells, each smaller than a dot: dots with a dark edge, visible on white.
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -257,7 +258,7 @@ void DepthMapContent::paint_side(QPainter& p, const QRectF& area) const {
   p.setPen(muted);
   const int drawn = drawn_merge_.load();
   p.drawText(QRectF(area.left(), y, area.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             qs(cell_text(drawn < 0 ? shown_merge_ : drawn)));
+             qs(cell_text(drawn < 0 ? shown_merge_ : drawn) + (drawn_dots_ ? ", as dots" : "")));
   y += fm.height();
   p.drawText(QRectF(area.left(), y, area.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
              full_range_ ? QStringLiteral("colours: full range") : QStringLiteral("colours: 2nd\u201398th percentile"));

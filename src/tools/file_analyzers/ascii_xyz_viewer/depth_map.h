@@ -92,7 +92,9 @@ class DepthMapContent : public PlanContent {
   ValueRange range_;
   std::array<std::uint64_t, 64> bins_{};
   bool log_counts_ = false;
+  // What the last paint_data drew, for the legend painted after it.
   mutable std::atomic<int> drawn_merge_{-1};
+  mutable std::atomic<bool> drawn_dots_{false};
   mutable std::mutex layers_mutex_;
   mutable std::vector<std::unique_ptr<Layer>> layers_;
 };
