@@ -362,6 +362,10 @@ TEST(AsciiXYZGrid, TheGridReadsBackInGdalWithItsCrsExtentCellsAndNodata) {
   EXPECT_FALSE(QFile::exists(dir.filePath("block.prj")));
   // Cell (0, 0) of 4 m holds points (0, 98), (1, 98), (0, 99), (1, 99).
   EXPECT_NEAR(std::stod(cell_value(asc, 0, 0)), -10.0 - 0.05 - 98.5, 1e-4);
+  // --help says how.
+  const auto help = run_runner({"--help"});
+  EXPECT_NE(help.out.find("--grid FILE.tif"), std::string::npos);
+  EXPECT_NE(help.out.find("crs=EPSG:CODE"), std::string::npos);
   // The GeoTIFF without a CRS says so in its metadata.
   const std::string bare = dir.filePath("bare.tif").toStdString();
   ASSERT_EQ(run_runner({"--grid", bare, kTool, xyz}).exit_code, 0);
