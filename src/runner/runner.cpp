@@ -383,8 +383,10 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
 
 // --help: the usage, and the summary columns of every file analyzer found.
 int help(const PluginRegistry& registry) {
-  std::fputs(kHelpText, stdout);
-  std::fputs("\nSummary columns:\n", stdout);
+  // Through write_out: a help longer than stdio's buffer fails on a full
+  // device while being written, and the reason must be kept.
+  write_out(kHelpText);
+  write_out("\nSummary columns:\n");
   bool first = true;
   for (const ToolClass* cls : registry.all_tools()) {
     QWidget panel;
@@ -396,12 +398,12 @@ int help(const PluginRegistry& registry) {
     }
     if (const auto* analyzer = dynamic_cast<const FileAnalyzerTool*>(tool.get())) {
       // One paragraph each, so that the man page keeps them apart.
-      std::fprintf(stdout, "%s  %s: %s\n", first ? "" : "\n", cls->NAME().c_str(), analyzer->summary_help().c_str());
+      write_out(std::string(first ? "" : "\n") + "  " + cls->NAME() + ": " + analyzer->summary_help() + "\n");
       first = false;
     }
   }
-  std::fputs("\n", stdout);
-  std::fputs(kHelpTail, stdout);
+  write_out("\n");
+  write_out(kHelpTail);
   return 0;
 }
 
