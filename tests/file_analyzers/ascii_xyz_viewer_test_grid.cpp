@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -371,6 +372,35 @@ TEST(AsciiXYZGrid, TheGridReadsBackInGdalWithItsCrsExtentCellsAndNodata) {
   ASSERT_EQ(run_runner({"--grid", bare, kTool, xyz}).exit_code, 0);
   const QJsonObject b = gdalinfo(bare);
   EXPECT_TRUE(b["metadata"].toObject()[""].toObject()["CRS"].toString().startsWith("none"));
+}
+
+TEST(AsciiXYZGrid, ExportGridInTheWindowWritesTheMapShown) {
+  QTemporaryDir dir;
+  const std::string xyz = write_points(dir, "block.xyz", regular(0.0, 0.0, 1.0, 30, [](int, int) { return -5.0; }));
+  ToolFixture<AsciiXYZTool> f;
+  QPushButton* button = nullptr;
+  for (auto* b : f.tool->frame->findChildren<QPushButton*>()) {
+    if (b->text() == "Export grid\u2026") button = b;
+  }
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());  // nothing to export yet
+  f.set({{"filepath", xyz}, {"crs", "32631"}}).press();
+  ASSERT_TRUE(button->isEnabled());
+  // A name without a known ending becomes a GeoTIFF.
+  const std::string chosen = dir.filePath("grid").toStdString();
+  f.recorder.desktop().queued_saves = {chosen};
+  button->click();
+  ASSERT_FALSE(f.recorder.desktop().save_names.empty());
+  EXPECT_TRUE(QString::fromStdString(f.recorder.desktop().save_names.back()).endsWith("block-grid.tif"));
+  EXPECT_TRUE(f.dialogs().empty());
+  const QJsonObject info = gdalinfo(chosen + ".tif");
+  EXPECT_EQ(info["size"].toArray(), (QJsonArray{30, 30}));
+  EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("32631"));
+  // A folder that does not exist: the dialog says why.
+  f.recorder.desktop().queued_saves = {dir.filePath("gone/grid.tif").toStdString()};
+  button->click();
+  ASSERT_EQ(f.dialogs().size(), 1u);
+  EXPECT_EQ(f.dialogs().front().message.rfind("Could not write the grid: ", 0), 0u) << f.dialogs().front().message;
 }
 
 TEST(AsciiXYZGrid, AGridThatCannotBeWrittenIsRefusedAndTheOldFileKept) {
