@@ -70,6 +70,10 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // the window shows: its pictures then follow the user's view of them.
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
 
+  // The runner's --grid FILE: writes the grid of the run the window shows;
+  // the reason when it cannot (a tool without grids says so).
+  virtual std::optional<std::string> write_grid_file(const std::string& path);
+
   void run() override;
   bool takes_several_files() const override { return true; }
   void form_built() override;

@@ -45,6 +45,7 @@ const char* kUsageText =
     "       corvalen-run [-v] TOOL [KEY=VALUE ...]\n"
     "       corvalen-run [-v] [--summary csv|tsv|json | --pdf FILE.pdf] ANALYZER [KEY=VALUE ...] [FILE ...]\n"
     "       corvalen-run [-v] --track FILE.gpkg|.kml|.geojson \"HSX File Analyzer\" [FILE ...]\n"
+    "       corvalen-run [-v] --grid FILE.tif|FILE.asc \"ASCII XYZ Viewer\" [cell=SIZE] [crs=EPSG:CODE] [FILE ...]\n"
     "       corvalen-run --screenshot FILE.png [--size WxH] [--about | TOOL [KEY=VALUE ...]]\n";
 
 // --help, laid out as help2man reads it: the man page is made from it.
@@ -74,6 +75,14 @@ const char* kHelpText =
     "                         file as GeoPackage (.gpkg, in the files' own grid),\n"
     "                         KML (.kml) or GeoJSON (.geojson), both in WGS 84,\n"
     "                         and print what was written instead of the reports\n"
+    "      --grid FILE.tif    (ASCII XYZ Viewer) also write the depth map's grid (every\n"
+    "                         file's points binned together) as GeoTIFF, or as ESRI\n"
+    "                         ASCII grid when FILE ends in .asc: mean depth per\n"
+    "                         cell, nodata where no point fell; cell=SIZE sets the\n"
+    "                         cell in the file's units (auto by default: about the\n"
+    "                         points' median spacing), crs=EPSG:CODE the coordinate\n"
+    "                         reference system (none by default), count_band=true\n"
+    "                         adds the points per cell to a GeoTIFF\n"
     "      --screenshot FILE.png  draw the main window with the tool open (after the\n"
     "                         run, when values are given), or the welcome page when\n"
     "                         no tool is named; it goes with none of --summary,\n"
@@ -128,6 +137,7 @@ const char* kHelpTail =
     "  corvalen-run --summary csv \"HSX File Analyzer\" day1/*.hsx > day1.csv\n"
     "  corvalen-run --pdf day1.pdf \"HSX File Analyzer\" day1/*.hsx\n"
     "  corvalen-run --track day1.gpkg \"HSX File Analyzer\" day1/*.hsx\n"
+    "  corvalen-run --grid block7.tif \"ASCII XYZ Viewer\" cell=2 crs=EPSG:32631 block7/*.xyz\n"
     "  corvalen-run --screenshot shot.png --size 1100x1400 \"Swath Width\"\n";
 
 int usage(const std::string& message) {
@@ -176,6 +186,7 @@ struct Options {
   std::optional<SummaryFormat> summary;
   std::string pdf;
   std::string track;
+  std::string grid;
   std::string tool;
   std::vector<std::pair<std::string, std::string>> values;
 };
@@ -225,6 +236,9 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
     } else if (options && a == "--track") {
       if (++i >= argc) return "--track needs a file name";
       o.track = argv[i];
+    } else if (options && a == "--grid") {
+      if (++i >= argc) return "--grid needs a file name";
+      o.grid = argv[i];
     } else if (options && a.rfind("--", 0) == 0) {
       return "unknown option " + a;
     } else if (o.tool.empty()) {
@@ -248,6 +262,7 @@ std::optional<std::string> parse_args(int argc, char** argv, Options& o) {
   if (o.summary && !o.pdf.empty()) return "--summary and --pdf go one at a time";
   if (!o.track.empty() && (o.tool.empty() || !o.screenshot.empty())) return "--track goes with the HSX File Analyzer";
   if (!o.track.empty() && (o.summary || !o.pdf.empty())) return "--track goes with none of --summary and --pdf";
+  if (!o.grid.empty() && (o.tool.empty() || !o.screenshot.empty())) return "--grid goes with the ASCII XYZ Viewer, not with --screenshot";
   if (!o.list && o.tool.empty() && o.screenshot.empty()) return "name a tool, or use --list or --screenshot";
   if ((o.about || o.width != 1100 || o.height != 700) && o.screenshot.empty()) return "--size and --about go with --screenshot";
   if (o.about && !o.tool.empty()) return "--about shows the About page, not a tool";
@@ -290,6 +305,7 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   if ((o.summary || !o.pdf.empty()) && analyzer == nullptr) {
     return usage("--summary and --pdf go with a file analyzer; " + tool.name() + " is not one");
   }
+  if (!o.grid.empty() && analyzer == nullptr) return usage("--grid goes with the ASCII XYZ Viewer; " + tool.name() + " is not a file analyzer");
   std::vector<std::string> files;
   std::map<std::string, int> times;
   std::map<std::string, std::vector<std::string>> choices;
@@ -339,6 +355,13 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   if (several) {
     for (const auto& out : analyzer->outcomes()) {
       if (out.error) code = std::max(code, out.unexpected ? 2 : 1);
+    }
+  }
+  if (!o.grid.empty() && !analyzer->outcomes().empty()) {
+    // The grid beside the report: a failed write is said and counts as a refusal.
+    if (const auto problem = analyzer->write_grid_file(o.grid)) {
+      write_err(*problem + "\n");
+      code = std::max(code, 1);
     }
   }
 
@@ -427,6 +450,12 @@ int help(const PluginRegistry& registry) {
   text += "\n";
   text += kHelpTail;
   write_out(text);
+      write_out(std::string(first ? "" : "\n") + "  " + cls->NAME() + ": " + analyzer->summary_help() + "\n");
+      first = false;
+    }
+  }
+  write_out("\n");
+  write_out(kHelpTail);
   return 0;
 }
 

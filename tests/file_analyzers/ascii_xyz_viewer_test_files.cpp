@@ -231,8 +231,9 @@ TEST(AsciiXYZFiles, ThePdfHoldsEveryReportLineAndTheDepthMapsAsVectorsAroundThei
   EXPECT_TRUE(has_text("Col 1 (Northing)"));  // the survey's header names its columns
   EXPECT_TRUE(has_text("count"));
 
-  // The cells are the only images, one per map, stored without loss: the
-  // colours are the data's.
+  // The cells are the only images, stored without loss: the colours are the
+  // data's. The hole's 384 cells are one image; the survey's few points are
+  // dots, drawn as vectors.
   QProcess images;
   images.start("pdfimages", {"-list", QString::fromStdString(pdf)});
   ASSERT_TRUE(images.waitForFinished(60000)) << "pdfimages (poppler-utils) is needed";
@@ -247,7 +248,7 @@ TEST(AsciiXYZFiles, ThePdfHoldsEveryReportLineAndTheDepthMapsAsVectorsAroundThei
     ++image_count;
     EXPECT_NE(enc, "jpeg") << listed[i];
   }
-  EXPECT_EQ(image_count, 2u) << joined(listed, "\n");
+  EXPECT_EQ(image_count, 1u) << joined(listed, "\n");
 }
 
 // ---------------------------------------------------------------- the window

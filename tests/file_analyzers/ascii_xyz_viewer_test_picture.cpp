@@ -142,12 +142,15 @@ QColor pixel_at(const Painted& p, double x, double y) {
   return p.image.pixelColor(static_cast<int>(at.x()), static_cast<int>(at.y()));
 }
 
-std::shared_ptr<const xyz::DepthMapContent> hole_picture(bool flag = true) {
+// The hole file's picture in cells of 1/32 (a point to a cell), coloured
+// over the full range unless asked otherwise.
+std::shared_ptr<const xyz::DepthMapContent> hole_picture(bool flag = true, bool full_range = true) {
   xyz::ScanOptions o = picture_options();
   o.flag_depth = flag;
+  o.cell = 1.0 / 32;
   xyz::PointFileSummary s;
   EXPECT_FALSE(xyz::scan_point_file(xyz_file("hole.xyz"), o, s).has_value());
-  return xyz::depth_map_content(s, o, "hole.xyz");
+  return xyz::depth_map_content(s, o, "hole.xyz", full_range);
 }
 
 TEST(AsciiXYZPicture, CellsTakeTheirMeanColourAndHolesStayEmpty) {
@@ -157,8 +160,9 @@ TEST(AsciiXYZPicture, CellsTakeTheirMeanColourAndHolesStayEmpty) {
   EXPECT_EQ(m.points, 384u);
   EXPECT_EQ(m.value_min, -250.0);
   EXPECT_EQ(m.value_max, -10.0);
-  // 19 units across fit in cells of 1/32 (2^-5): each point has a cell of its own.
-  EXPECT_EQ(m.level, -5);
+  // Cells of 1/32 as asked: each point has a cell of its own.
+  EXPECT_EQ(xyz::map_cell(m), 1.0 / 32);
+  EXPECT_EQ(content->shown_cell(), 1.0 / 32);
   const Painted p = paint(*content);
   auto colour_of = [&](double depth) { return xyz::depth_colour((depth - m.value_min) / (m.value_max - m.value_min)); };
   const double half_cell = 1.0 / 64.0;

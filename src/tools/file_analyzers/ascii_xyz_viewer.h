@@ -120,6 +120,8 @@ struct ScanOptions {
   std::uint64_t depth_col = 2;
   double threshold = 100.0;
   bool picture = false;  // bin the depth map and the depth histogram
+  // The map's cell size in file units; 0: chosen from the points' spacing.
+  double cell = 0.0;
 
   // Parallel reading: at most `threads` workers (0: as many as the machine
   // has cores, at most kMaxThreads), each given at least min_part_bytes.
@@ -139,7 +141,9 @@ struct FlaggedRow {
 // The depth map and histogram: the picture's figures. Cells and extents in
 // the x/y units of columns 0 and 1, means in the depth column's units.
 struct DepthMap {
-  int level = 0;  // cells are 2^level wide
+  int level = 0;      // cells are base * 2^level wide
+  double base = 1.0;  // the cell size asked for, or 1 when chosen from the spacing
+  double asked_cell = 0.0;  // ScanOptions::cell
   std::int64_t i0 = 0;  // lattice index of the first column and row
   std::int64_t j0 = 0;
   int width = 0;
@@ -152,6 +156,9 @@ struct DepthMap {
   double value_min = 0.0, value_max = 0.0;
   std::uint64_t values = 0;
   std::array<std::uint64_t, 64> bins{};
+  // The fine bins behind them: (index, count), bins 2^histogram_level wide.
+  int histogram_level = 0;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> fine_bins;
 };
 
 // The start of the file, as its first lines tell it.
@@ -278,6 +285,14 @@ class AsciiXYZTool : public FileAnalyzerTool {
   // The depth map with its histogram, when the file has one; as the window
   // shows it (zoom and centre) when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
+  void form_built() override;
+  std::optional<std::string> write_grid_file(const std::string& path) override;
+  // "Export grid…": the map shown as GeoTIFF or ESRI ASCII grid.
+  void export_grid();
+  // The picture shown: one file's map, or every file's map of a several-file run.
+  std::shared_ptr<const xyz::DepthMapContent> shown_map() const { return shown_map_; }
+  // The "Full range" toggle under the map.
+  void set_full_range(bool full);
 
   // The whole file's data rows (a byte-order mark skipped); on a failure no
   // rows and the message (the system's, or that of a line too long or too
@@ -293,7 +308,15 @@ class AsciiXYZTool : public FileAnalyzerTool {
   QWidget* picture_area() const { return _picture_area; }
 
  private:
+  void _show_map(std::shared_ptr<const xyz::DepthMapContent> map, const std::string& image_name);
+  std::shared_ptr<const xyz::DepthMapContent> _combined_map(const FileOutcome& outcome) const;
+  void _update_grid_action();
+
   QWidget* _picture_area = nullptr;
+  std::shared_ptr<const xyz::DepthMapContent> shown_map_;
+  bool full_range_ = false;
+  std::string image_name_;  // what "Save image…" proposes for the map shown
+  QPointer<QPushButton> export_grid_;
 };
 
 }  // namespace corvalen

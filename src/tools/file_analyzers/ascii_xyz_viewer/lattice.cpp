@@ -49,7 +49,7 @@ DepthGrid& DepthGrid::operator=(DepthGrid&&) noexcept = default;
 
 void DepthGrid::set_level(int level) {
   level_ = level;
-  inverse_width_ = std::ldexp(1.0, -level);
+  inverse_width_ = std::ldexp(inverse_base_, -level);
   level_set_ = true;
   if (tiles_.empty()) tiles_.resize(kTilesPerSide * kTilesPerSide);
 }
@@ -62,7 +62,7 @@ int DepthGrid::level_for(double x_min, double x_max, double y_min, double y_max)
 }
 
 void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
-  const int needed = std::max(level_for_magnitude(x), level_for_magnitude(y));
+  const int needed = std::max(level_for_magnitude(x * inverse_base_), level_for_magnitude(y * inverse_base_));
   if (!level_set_) {
     set_level(std::max(level_, needed));  // the first point: from the level asked for
   } else if (needed > level_) {
@@ -70,10 +70,11 @@ void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
   }
   const bool have = points_ > 0;
   const int from = level_;
+  const double ib = inverse_base_;
   const int li = level_to_hold(from, i_min_, i_max_, have,
-                               [x](int level) { return lattice_index(x, std::ldexp(1.0, -level)); }, kSide);
+                               [x, ib](int level) { return lattice_index(x, std::ldexp(ib, -level)); }, kSide);
   const int lj = level_to_hold(from, j_min_, j_max_, have,
-                               [y](int level) { return lattice_index(y, std::ldexp(1.0, -level)); }, kSide);
+                               [y, ib](int level) { return lattice_index(y, std::ldexp(ib, -level)); }, kSide);
   const int level = std::max(li, lj);
   if (level > level_) raise_to(level);
   const std::int64_t i = lattice_index(x, inverse_width_);

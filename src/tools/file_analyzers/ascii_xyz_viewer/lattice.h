@@ -57,6 +57,16 @@ class DepthGrid {
   DepthGrid();
   // A grid that starts at a given level (tests: a grid built for known bounds).
   explicit DepthGrid(int level);
+  // Cells base * 2^level wide instead of 2^level (a cell size the user
+  // chose): indexes are floor(v * (1 / base) * 2^-level), one multiplication
+  // as before, so parts still merge into the cells of one pass. Set before
+  // the first point.
+  void set_base(double base) {
+    base_ = base;
+    inverse_base_ = 1.0 / base;
+    inverse_width_ = std::ldexp(inverse_base_, -level_);
+  }
+  double base() const { return base_; }
   ~DepthGrid();
   DepthGrid(DepthGrid&&) noexcept;
   DepthGrid& operator=(DepthGrid&&) noexcept;
@@ -75,8 +85,9 @@ class DepthGrid {
       const std::int64_t j = floor_index(sy, y);
       if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
           static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
-        add_to(cell_at(i, j), depth);
-        remember(i, j);
+        TileCell& cell = cell_at(i, j);
+        add_to(cell, depth);
+        remember(i, j, cell);
         return;
       }
     }
@@ -165,13 +176,17 @@ class DepthGrid {
     ++points_;
   }
   void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) { add_to(cell_at(i, j), depth); }
-  // Keeps cell (i, j) as the last one, when its bounds are exact doubles.
-  void remember(std::int64_t i, std::int64_t j) {
+  // Keeps cell (i, j) as the last one, when its bounds are exact doubles
+  // (never with a base: its bounds need not round as the index does).
+  void remember(std::int64_t i, std::int64_t j) { remember(i, j, cell_at(i, j)); }
+  // The same with the cell already found: points in no order (a shuffled
+  // file) seldom share the last cell, and a second look-up would cost them.
+  void remember(std::int64_t i, std::int64_t j, TileCell& cell) {
     constexpr std::int64_t kExact = std::int64_t{1} << 52;
-    if (i <= -kExact || i >= kExact || j <= -kExact || j >= kExact) return forget();
+    if (base_ != 1.0 || i <= -kExact || i >= kExact || j <= -kExact || j >= kExact) return forget();
     const double width = 1.0 / inverse_width_;  // a power of two: exact
     last_ = {static_cast<double>(i) * width, static_cast<double>(i + 1) * width, static_cast<double>(j) * width,
-             static_cast<double>(j + 1) * width, &cell_at(i, j)};
+             static_cast<double>(j + 1) * width, &cell};
   }
   void forget() { last_ = LastCell{}; }
   void add_cell(const Cell& cell);
@@ -190,6 +205,8 @@ class DepthGrid {
   // Set with the first point binned: the fast path of add() then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
+  double base_ = 1.0;
+  double inverse_base_ = 1.0;
   double inverse_width_ = 1.0;
   std::int64_t i_min_ = 0, i_max_ = -1, j_min_ = 0, j_max_ = -1;
   std::uint64_t points_ = 0;

@@ -807,6 +807,7 @@ void scan_part(const std::string& path, const Part& part, std::uint64_t skip, co
     return;
   }
   out.histogram.set_fixed_scale(prelude.depth_scale_exponent);
+  if (options.cell > 0.0) out.grid.set_base(options.cell);
   PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
   std::string_view run;
   while (reader.next(run)) {
@@ -892,9 +893,11 @@ std::vector<std::string> column_names(const std::string& header, Separator sep, 
   return names;
 }
 
-std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, double depth_scale) {
+std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, double depth_scale, double asked_cell) {
   auto map = std::make_shared<DepthMap>();
   map->level = grid.level();
+  map->base = grid.base();
+  map->asked_cell = asked_cell;
   map->i0 = grid.i_min();
   map->j0 = grid.j_min();
   map->width = static_cast<int>(grid.i_max() - grid.i_min() + 1);
@@ -911,7 +914,7 @@ std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, do
     map->count[k] = c.count;
   });
   // The occupied cells' extent: within a cell (under 1/512 of the extent) of the points'.
-  const double cell = std::ldexp(1.0, grid.level());
+  const double cell = std::ldexp(grid.base(), grid.level());
   map->x_min = static_cast<double>(grid.i_min()) * cell;
   map->x_max = static_cast<double>(grid.i_max() + 1) * cell;
   map->y_min = static_cast<double>(grid.j_min()) * cell;
@@ -921,6 +924,8 @@ std::shared_ptr<DepthMap> make_map(DepthGrid& grid, FineHistogram& histogram, do
   map->value_max = histogram.max();
   map->values = histogram.total();
   map->bins = histogram.coarse();
+  map->histogram_level = histogram.level();
+  map->fine_bins = histogram.bins();
   return map;
 }
 
@@ -968,6 +973,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   std::uint64_t line_offset = 0;  // the first part counts the lines before the data lines
   std::vector<ColumnAccumulator> columns;
   DepthGrid grid;
+  if (options.cell > 0.0) grid.set_base(options.cell);
   FineHistogram histogram;
   std::size_t preview_bytes = 0;
   bool preview_cut = false;
@@ -1024,7 +1030,7 @@ std::optional<std::string> scan_point_file(const std::string& path, const ScanOp
   const std::size_t d = options.depth_col;
   const auto numeric = [&](std::size_t i) { return i < summary.stats.size() && summary.stats[i].has_value(); };
   if (options.picture && numeric(0) && numeric(1) && numeric(d) && !grid.empty()) {
-    summary.map = make_map(grid, histogram, prelude.depth_scale);
+    summary.map = make_map(grid, histogram, prelude.depth_scale, options.cell);
   }
   return std::nullopt;
 }
