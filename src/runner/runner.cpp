@@ -450,12 +450,6 @@ int help(const PluginRegistry& registry) {
   text += "\n";
   text += kHelpTail;
   write_out(text);
-      write_out(std::string(first ? "" : "\n") + "  " + cls->NAME() + ": " + analyzer->summary_help() + "\n");
-      first = false;
-    }
-  }
-  write_out("\n");
-  write_out(kHelpTail);
   return 0;
 }
 
