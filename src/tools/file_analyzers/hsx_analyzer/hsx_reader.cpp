@@ -577,14 +577,15 @@ class Reader {
     } else if (s_.in_header && (tag == "ELL" || tag == "PRO" || tag == "DTM")) {
       // Kept as written, for comparing files; the first file's of joined ones.
       if (extra_headers_ == 0 || !s_.geodesy_records.contains(tag)) s_.geodesy_records[tag] = kept_joined(t.from(1));
+      if (extra_headers_ == 0) {
+        // The grid the positions are in; a joined file's later header does not change it.
+        auto& kept_tokens = tag == "PRO" ? s_.projection : tag == "ELL" ? s_.ellipsoid : s_.datum_shift;
+        kept_tokens.clear();
+        for (std::size_t k = 1; k < std::min(t.size(), Tokens::kHeld); ++k) kept_tokens.push_back(kept(t[k]));
+      }
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
-    } else if (extra_headers_ == 0 && (tag == "PRO" || tag == "ELL" || tag == "DTM")) {
-      // The grid the positions are in; a joined file's later header does not change it.
-      auto& kept_tokens = tag == "PRO" ? s_.projection : tag == "ELL" ? s_.ellipsoid : s_.datum_shift;
-      kept_tokens.clear();
-      for (std::size_t k = 1; k < std::min(t.size(), Tokens::kHeld); ++k) kept_tokens.push_back(kept(t[k]));
     } else if (data_without_eoh) {
       s_.in_header = false;
       if (no_eoh_line_ == 0) no_eoh_line_ = s_.lines;
