@@ -86,6 +86,5 @@ const std::vector<CrsEntry>& epsg_crs_list() {
   return list;
 }
 
-std::string crs_entry_text(const CrsEntry& entry) { return entry.code + " \u2014 " + entry.name; }
 
 }  // namespace corvalen::gis

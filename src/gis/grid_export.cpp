@@ -18,7 +18,6 @@
 namespace corvalen::gis {
 namespace {
 
-constexpr double kNodata = -9999.0;
 
 std::string failed(const std::string& reason) { return "Could not write the grid: " + reason; }
 
@@ -37,20 +36,6 @@ struct Dataset {
 };
 
 }  // namespace
-
-std::optional<GridFormat> grid_format_of(const std::string& path) {
-  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-  if (suffix == "tif" || suffix == "tiff") return GridFormat::GeoTiff;
-  if (suffix == "asc") return GridFormat::AsciiGrid;
-  return std::nullopt;
-}
-
-double grid_nodata(const GridRaster& raster) {
-  for (const double v : raster.values) {
-    if (v == kNodata) return -std::numeric_limits<float>::max();
-  }
-  return kNodata;
-}
 
 std::optional<std::string> write_grid(const std::string& path, const GridRaster& raster, GridFormat format) {
   if (raster.width <= 0 || raster.height <= 0) return failed("the map has no cells");

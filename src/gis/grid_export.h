@@ -27,6 +27,9 @@ struct GridRaster {
   std::string description;     // what band 1 holds ("mean of Col 2 (depth)")
 };
 
+// Cells without points, unless a cell holds this value (grid_nodata).
+inline constexpr double kNodata = -9999.0;
+
 // The nodata value written: -9999, or the lowest Float32 when a cell holds -9999.
 double grid_nodata(const GridRaster& raster);
 

@@ -22,24 +22,6 @@ namespace corvalen::gis {
 
 namespace fs = std::filesystem;
 
-std::optional<TrackFormat> track_format(const std::string& path) {
-  std::string ext = fs_path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == ".gpkg") return TrackFormat::GeoPackage;
-  if (ext == ".kml") return TrackFormat::Kml;
-  if (ext == ".geojson" || ext == ".json") return TrackFormat::GeoJson;
-  return std::nullopt;
-}
-
-const char* format_name(TrackFormat format) {
-  switch (format) {
-    case TrackFormat::GeoPackage: return "GeoPackage";
-    case TrackFormat::Kml: return "KML";
-    case TrackFormat::GeoJson: return "GeoJSON";
-  }
-  return "";
-}
-
 namespace {
 
 const char* driver_name(TrackFormat format) {

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/value_error.h"
-#include "gis/gdal_session.h"
+#include <gdal.h>
 #include "hsx_analyzer.h"
 #include "hsx_analyzer/hsx_track_export.h"
 #include "support/test_support.h"
@@ -65,7 +65,7 @@ std::string layer_info(const std::string& info, const std::string& layer) {
 
 struct Dataset {
   explicit Dataset(const std::string& path) {
-    gis::ensure_gdal();
+    GDALAllRegister();  // the test reads the files back with its own GDAL
     ds.reset(static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
   }
   struct Closer {

@@ -55,7 +55,11 @@ void AsciiXYZTool::build_ui() {
   QObject::connect(crs, &QLineEdit::textEdited, completer, [completer] {
     if (completer->model() != nullptr && completer->model()->rowCount() > 0) return;
     QStringList entries;
-    for (const auto& e : gis::epsg_crs_list()) entries << QString::fromStdString(gis::crs_entry_text(e));
+    try {
+      for (const auto& e : gis::epsg_crs_list()) entries << QString::fromStdString(gis::crs_entry_text(e));
+    } catch (const std::exception&) {
+      return;  // no list to search: a typed code is still checked at the run
+    }
     completer->setModel(new QStringListModel(entries, completer));
     completer->complete();
   });
