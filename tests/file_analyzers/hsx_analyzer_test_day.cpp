@@ -157,6 +157,35 @@ TEST_F(HsxDay, IdenticalFilesSayIdentical) {
             over_50.end());
 }
 
+TEST_F(HsxDay, ADeviceAFileLacksOrAloneHasIsOneLine) {
+  // Two copies of line_0001 beside it: one without the Gyro (DEV/DV2/OF2 1),
+  // one with a fourth device.
+  QTemporaryDir dir;
+  const std::string text = read_file(day("line_0001.hsx"));
+  std::string without, with_extra;
+  for (const auto& line : split_lines(text)) {
+    if (line.rfind("DEV 1 ", 0) != 0 && line.rfind("DV2 1 ", 0) != 0 && line.rfind("OF2 1 ", 0) != 0) {
+      without += line + "\n";
+    }
+    if (line.rfind("EOH", 0) == 0) with_extra += "DEV 7 4 \"Spare GNSS\"\nOF2 7 0 1.000 2.000 -3.000 0.000 0.000 0.000 0.000\n";
+    with_extra += line + "\n";
+  }
+  const std::string a = dir.filePath("line_0001.hsx").toStdString();
+  const std::string b = dir.filePath("no_gyro.hsx").toStdString();
+  const std::string c = dir.filePath("extra.hsx").toStdString();
+  std::ofstream(a, std::ios::binary) << text;
+  std::ofstream(b, std::ios::binary) << without;
+  std::ofstream(c, std::ios::binary) << with_extra;
+  const auto& outcomes = run({a, b, c});
+  const auto& lines = f.tool->comparison();
+  ASSERT_GE(lines.size(), 9u);
+  // Besides the name: capabilities, type, status, mount and six offset figures.
+  EXPECT_EQ(lines[7], "  no_gyro.hsx  Device 1 \"Gyro\"  not in this file (10 settings)");
+  EXPECT_EQ(lines[8], "  extra.hsx  Device 7 \"Spare GNSS\"  only in this file (10 settings)");
+  EXPECT_EQ(cell(outcomes[1], "differs"), SummaryValue(std::int64_t{1}));
+  EXPECT_EQ(cell(outcomes[2], "differs"), SummaryValue(std::int64_t{1}));
+}
+
 TEST_F(HsxDay, DatesUnreadFilesAndTheThreshold) {
   QTemporaryDir dir;
   // The first line logged a day later, and a file that is no HSX file.

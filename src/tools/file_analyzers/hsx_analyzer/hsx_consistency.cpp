@@ -240,6 +240,19 @@ Consistency compare_files(const std::vector<const FileFacts*>& files, double gap
   std::vector<const HeaderItem*> values(order.size());
   std::vector<std::string_view> classes(order.size());
   std::vector<Tally> counts;
+  // A device that one file lacks, or only one file has, is one line: "Device
+  // N" -> its line in `found`, per file, with the settings it stands for.
+  struct WholeDevice {
+    std::size_t line;
+    std::size_t settings = 0;
+    bool missing;
+  };
+  std::vector<std::map<std::string, WholeDevice, std::less<>>> whole(files.size());
+  auto device_of = [](std::string_view key) -> std::string_view {
+    if (key.rfind("Device ", 0) != 0) return {};
+    const auto blank = key.find(' ', 7);
+    return blank == std::string_view::npos ? std::string_view() : key.substr(0, blank);
+  };
   for (const Setting& setting : settings) {
     counts.clear();
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -258,11 +271,32 @@ Consistency compare_files(const std::vector<const FileFacts*>& files, double gap
     const HeaderItem* ref = values[reference->first];
     const auto g = std::find(std::begin(kGroups), std::end(kGroups), setting.group);
     if (g != std::end(kGroups)) group_differs[static_cast<std::size_t>(g - std::begin(kGroups))] = true;
+    const std::string_view device = device_of(setting.key);
+    const bool names_device = !device.empty() && setting.key.size() == device.size() + 5 &&
+                              setting.key.compare(device.size(), 5, " name") == 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (classes[k] == reference->value) continue;
+      const std::size_t file = order[k].index;
       const HeaderItem* mine = values[k];
+      if (!device.empty() && (mine == nullptr) != (ref == nullptr)) {
+        if (names_device) {
+          whole[file].emplace(std::string(device), WholeDevice{found[file].size(), 0, mine == nullptr});
+          found[file].push_back(files[file]->name + "  " + std::string(device) + " " + (mine ? mine->value : ref->value));
+          continue;
+        }
+        if (const auto w = whole[file].find(device); w != whole[file].end() && w->second.missing == (mine == nullptr)) {
+          ++w->second.settings;
+          continue;
+        }
+      }
       const std::string& label = mine != nullptr ? mine->label : ref->label;
-      found[order[k].index].push_back(files[order[k].index]->name + "  " + label + "  " + change_text(ref, mine));
+      found[file].push_back(files[file]->name + "  " + label + "  " + change_text(ref, mine));
+    }
+  }
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    for (const auto& [device, w] : whole[file]) {
+      const std::string count = std::to_string(w.settings) + (w.settings == 1 ? " setting" : " settings");
+      found[file][w.line] += w.missing ? "  not in this file (" + count + ")" : "  only in this file (" + count + ")";
     }
   }
   for (const Start& s : order) {
