@@ -165,6 +165,7 @@ void AsciiXYZTool::_show_map(std::shared_ptr<const xyz::DepthMapContent> map, co
   shown_map_ = std::move(map);
   build_plan_plot(_picture_area, shown_map_, theme, image_name);
   auto* full = new QCheckBox(QStringLiteral("Full range"));
+  full->setObjectName(QStringLiteral("fullRange"));
   full->setToolTip(QStringLiteral("Colour from the minimum to the maximum rather than the 2nd to 98th percentile"));
   full->setChecked(full_range_);
   QObject::connect(full, &QCheckBox::toggled, full, [this](bool on) { set_full_range(on); });
@@ -175,6 +176,13 @@ void AsciiXYZTool::set_full_range(bool full) {
   if (full == full_range_) return;
   full_range_ = full;
   if (!shown_map_) return;
+  // The toggle that asked is rebuilt with the map; it is still inside its own
+  // signal, so it goes only once that has returned.
+  if (auto* toggle = _picture_area->findChild<QCheckBox*>(QStringLiteral("fullRange"))) {
+    toggle->hide();
+    toggle->setParent(frame);
+    toggle->deleteLater();
+  }
   PlanView* old_view = _picture_area->findChild<PlanView*>();
   const PlanViewState view = old_view ? old_view->view() : PlanViewState{};
   _show_map(shown_map_->with_full_range(full), image_name_);
