@@ -293,7 +293,8 @@ TEST(AsciiXYZGrid, SeveralFilesAreBinnedIntoOneMap) {
   full->setChecked(true);
   EXPECT_TRUE(f.tool->shown_map()->full_range());
   EXPECT_EQ(f.tool->shown_map()->title(), "Depth map \u2014 2 files");
-  EXPECT_EQ(f.tool->shown_map()->range().lo, m.value_min);
+  // (Choosing a row built the combined map anew: `m` is gone.)
+  EXPECT_EQ(f.tool->shown_map()->range().lo, f.tool->shown_map()->map().value_min);
   f.set({{"filepath", west}}).press();
   EXPECT_TRUE(f.tool->shown_map()->full_range());
   EXPECT_EQ(f.tool->shown_map()->title(), "Depth map \u2014 west.xyz");
