@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <stop_token>
@@ -238,6 +239,19 @@ TEST(AsciiXYZLattice, GrowingGridGivesTheCellsOfAGridBuiltForKnownBounds) {
     EXPECT_EQ(parts[0].level(), level);
     EXPECT_EQ(parts[0].cells(), cells);
   }
+}
+
+TEST(AsciiXYZLattice, ATinyNegativeValueAmongManyPointsStaysInTheCellBelowZero) {
+  // Cells 1024 wide: -4.9e-324 scales to -0, which truncates into cell 0,
+  // but it lies in cell -1, beside points spanning cells -2 to 1.
+  xyz::DepthGrid g(10);
+  for (int k = 0; k < 1000; ++k) {
+    g.add(k % 2 == 0 ? -2000.0 : 2000.0, 5000.0, 1);
+    if (k == 500) g.add(-std::numeric_limits<double>::denorm_min(), 5000.0, 7);
+  }
+  std::map<std::int64_t, std::uint64_t> depth_sum_by_column;
+  for (const auto& c : g.cells()) depth_sum_by_column[c.i] += c.sum_low;
+  EXPECT_EQ(depth_sum_by_column, (std::map<std::int64_t, std::uint64_t>{{-2, 500}, {-1, 7}, {1, 500}}));
 }
 
 TEST(AsciiXYZLattice, CellsFollowFloorOfTheLattice) {

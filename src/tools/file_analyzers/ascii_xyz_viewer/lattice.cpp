@@ -89,7 +89,59 @@ void DepthGrid::add_slow(double x, double y, std::int64_t depth) {
     j_max_ = std::max(j_max_, j);
   }
   add_at(i, j, depth);
-  remember(i, j);
+}
+
+void DepthGrid::bin_batch() {
+  const std::size_t n = batched_;
+  batched_ = 0;
+  std::size_t k = 0;
+  while (k < n) {
+    // The cells of the points from k on that fall in the occupied span,
+    // each fetched as soon as found; then the additions. A point outside
+    // the span (the first, or one that grows it or raises the level) goes
+    // the slow way once the points before it are added.
+    std::size_t stop = k;
+    if (level_set_) {
+      const double inverse = inverse_width_;
+      const std::int64_t i_min = i_min_;
+      const std::int64_t j_min = j_min_;
+      const auto i_span = static_cast<std::uint64_t>(i_max_ - i_min);
+      const auto j_span = static_cast<std::uint64_t>(j_max_ - j_min);
+      std::int64_t last_i = 0, last_j = 0;  // index 0 never takes this path
+      TileCell* last = nullptr;
+      for (; stop < n; ++stop) {
+        const Point& p = batch_[stop];
+        const double sx = p.x * inverse;
+        const double sy = p.y * inverse;
+        if (!(std::fabs(sx) < kLimit && std::fabs(sy) < kLimit)) break;
+        // Floor by truncation, one less below zero. A value scaled to -0 (a
+        // tiny negative one, in cell -1) truncates to 0 as do the values of
+        // cell 0: index 0 goes the slow way, and so may a rare other pair
+        // whose product wraps to 0.
+        auto i = static_cast<std::int64_t>(sx);
+        auto j = static_cast<std::int64_t>(sy);
+        i -= sx < static_cast<double>(i);
+        j -= sy < static_cast<double>(j);
+        if (static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(j) == 0) break;
+        if (static_cast<std::uint64_t>(i - i_min) > i_span || static_cast<std::uint64_t>(j - j_min) > j_span) break;
+        // Points along a line mostly fall in the cell of the point before.
+        if (i != last_i || j != last_j) {
+          last = &cell_at(i, j);
+          __builtin_prefetch(last, 1);
+          last_i = i;
+          last_j = j;
+        }
+        batch_cells_[stop] = last;
+      }
+    }
+    for (std::size_t q = k; q < stop; ++q) add_to(*batch_cells_[q], batch_[q].depth);
+    points_ += stop - k;
+    if (stop < n) {
+      add_slow(batch_[stop].x, batch_[stop].y, batch_[stop].depth);
+      ++stop;
+    }
+    k = stop;
+  }
 }
 
 DepthGrid::Tile* DepthGrid::new_tile(std::uint32_t t) {
@@ -109,7 +161,7 @@ void DepthGrid::add_cell(const Cell& cell) {
   to.count += cell.count;
 }
 
-std::vector<DepthGrid::Cell> DepthGrid::cells() const {
+std::vector<DepthGrid::Cell> DepthGrid::cells() {
   std::vector<Cell> out;
   for_each_cell([&out](const Cell& c) { out.push_back(c); });
   std::sort(out.begin(), out.end(), [](const Cell& a, const Cell& b) { return a.j != b.j ? a.j < b.j : a.i < b.i; });
@@ -118,7 +170,6 @@ std::vector<DepthGrid::Cell> DepthGrid::cells() const {
 
 void DepthGrid::raise_to(int level) {
   if (level <= level_) return;
-  forget();
   const int d = level - level_;
   if (points_ == 0) {
     set_level(level);
@@ -148,9 +199,9 @@ void DepthGrid::raise_to(int level) {
 }
 
 void DepthGrid::merge(DepthGrid& other) {
+  flush();
+  other.flush();
   if (other.points_ == 0) return;
-  forget();
-  other.forget();
   if (points_ == 0) {
     *this = std::move(other);
     other = DepthGrid();

@@ -71,27 +71,18 @@ class DepthGrid {
   DepthGrid(DepthGrid&&) noexcept;
   DepthGrid& operator=(DepthGrid&&) noexcept;
 
-  // Bins a point with finite coordinates.
+  // Bins a point with finite coordinates. Points wait in a short batch:
+  // binned together, every cell of the batch is looked up and fetched
+  // before any is added to, so points in no order (a shuffled file) do not
+  // wait on memory one at a time.
   void add(double x, double y, std::int64_t depth) {
-    // Points along a line mostly fall in the cell of the point before.
-    if (x >= last_.x0 && x < last_.x1 && y >= last_.y0 && y < last_.y1) {
-      add_to(*last_.cell, depth);
-      return;
-    }
-    const double sx = x * inverse_width_;
-    const double sy = y * inverse_width_;
-    if (level_set_ && std::fabs(sx) < kLimit && std::fabs(sy) < kLimit) {
-      const std::int64_t i = floor_index(sx, x);
-      const std::int64_t j = floor_index(sy, y);
-      if (static_cast<std::uint64_t>(i - i_min_) <= static_cast<std::uint64_t>(i_max_ - i_min_) &&
-          static_cast<std::uint64_t>(j - j_min_) <= static_cast<std::uint64_t>(j_max_ - j_min_)) {
-        TileCell& cell = cell_at(i, j);
-        add_to(cell, depth);
-        remember(i, j, cell);
-        return;
-      }
-    }
-    add_slow(x, y, depth);
+    batch_[batched_] = {x, y, depth};
+    if (++batched_ == kBatch) bin_batch();
+  }
+  // Bins the points waiting in the batch. Every reading of the grid below
+  // does this first.
+  void flush() {
+    if (batched_ > 0) bin_batch();
   }
 
   // Adds the cells of a grid of a later part of the file.
@@ -100,22 +91,44 @@ class DepthGrid {
   // The level a grid reaches for points spanning these bounds.
   static int level_for(double x_min, double x_max, double y_min, double y_max);
 
-  bool empty() const { return points_ == 0; }
-  int level() const { return level_; }
-  std::uint64_t points() const { return points_; }
+  bool empty() {
+    flush();
+    return points_ == 0;
+  }
+  int level() {
+    flush();
+    return level_;
+  }
+  std::uint64_t points() {
+    flush();
+    return points_;
+  }
   // Occupied lattice indexes (valid when not empty).
-  std::int64_t i_min() const { return i_min_; }
-  std::int64_t i_max() const { return i_max_; }
-  std::int64_t j_min() const { return j_min_; }
-  std::int64_t j_max() const { return j_max_; }
+  std::int64_t i_min() {
+    flush();
+    return i_min_;
+  }
+  std::int64_t i_max() {
+    flush();
+    return i_max_;
+  }
+  std::int64_t j_min() {
+    flush();
+    return j_min_;
+  }
+  std::int64_t j_max() {
+    flush();
+    return j_max_;
+  }
 
   // Every cell holding points, by row (j) then column (i).
-  std::vector<Cell> cells() const;
+  std::vector<Cell> cells();
 
   // Calls f(cell) for every cell holding points, in no particular order,
   // without gathering them.
   template <class F>
-  void for_each_cell(F&& f) const {
+  void for_each_cell(F&& f) {
+    flush();
     if (points_ == 0) return;
     for (int t = 0; t < kTilesPerSide * kTilesPerSide; ++t) {
       if (tiles_[t]) for_each_cell_of(*tiles_[t], t, i_min_, j_min_, f);
@@ -173,36 +186,29 @@ class DepthGrid {
     cell.sum_high += (depth < 0 ? -1 : 0) + (sum < low ? 1 : 0);
     cell.sum_low = sum;
     ++cell.count;
+  }
+  void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) {
+    add_to(cell_at(i, j), depth);
     ++points_;
   }
-  void add_at(std::int64_t i, std::int64_t j, std::int64_t depth) { add_to(cell_at(i, j), depth); }
-  // Keeps cell (i, j) as the last one, when its bounds are exact doubles
-  // (never with a base: its bounds need not round as the index does).
-  void remember(std::int64_t i, std::int64_t j) { remember(i, j, cell_at(i, j)); }
-  // The same with the cell already found: points in no order (a shuffled
-  // file) seldom share the last cell, and a second look-up would cost them.
-  void remember(std::int64_t i, std::int64_t j, TileCell& cell) {
-    constexpr std::int64_t kExact = std::int64_t{1} << 52;
-    if (base_ != 1.0 || i <= -kExact || i >= kExact || j <= -kExact || j >= kExact) return forget();
-    const double width = 1.0 / inverse_width_;  // a power of two: exact
-    last_ = {static_cast<double>(i) * width, static_cast<double>(i + 1) * width, static_cast<double>(j) * width,
-             static_cast<double>(j + 1) * width, &cell};
-  }
-  void forget() { last_ = LastCell{}; }
   void add_cell(const Cell& cell);
   Tile* new_tile(std::uint32_t t);
   void add_slow(double x, double y, std::int64_t depth);
+  void bin_batch();
   void set_level(int level);
   // Re-bins the cells at a higher level.
   void raise_to(int level);
 
-  // The cell the last point fell in, and its bounds; empty bounds when none.
-  struct LastCell {
-    double x0 = 1.0, x1 = 0.0, y0 = 1.0, y1 = 0.0;
-    TileCell* cell = nullptr;
+  // Points not yet binned. 256 points and their cells stay in the fastest cache.
+  static constexpr std::size_t kBatch = 256;
+  struct Point {
+    double x, y;
+    std::int64_t depth;
   };
-  LastCell last_;
-  // Set with the first point binned: the fast path of add() then holds.
+  std::array<Point, kBatch> batch_;
+  std::array<TileCell*, kBatch> batch_cells_;
+  std::size_t batched_ = 0;
+  // Set with the first point binned: the lattice's span then holds.
   bool level_set_ = false;
   int level_ = kLowestLevel;
   double base_ = 1.0;
