@@ -56,21 +56,21 @@ BENCHMARK(BM_ScanPointFile)
 
 const std::vector<std::string> kFields{"512345.67", "6712345.89", "-123.456", "0.5", "-45", "1.25e3"};
 
-void BM_ParseFieldFastPath(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const auto& f : kFields) benchmark::DoNotOptimize(corvalen::xyz::parse_field(f));
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<long long>(kFields.size()));
-}
-BENCHMARK(BM_ParseFieldFastPath);
-
-void BM_ParseNumberGeneral(benchmark::State& state) {
+void BM_ParseNumberFastPath(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& f : kFields) benchmark::DoNotOptimize(corvalen::parse_number(f));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(kFields.size()));
 }
-BENCHMARK(BM_ParseNumberGeneral);
+BENCHMARK(BM_ParseNumberFastPath);
+
+void BM_ParseNumberByRule(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const auto& f : kFields) benchmark::DoNotOptimize(corvalen::parse_number_by_rule(f));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(kFields.size()));
+}
+BENCHMARK(BM_ParseNumberByRule);
 
 // The exact column sum against a plain one, per value.
 void BM_ExactSum(benchmark::State& state) {

@@ -25,16 +25,19 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads digits with single underscores between digits, appending the digits
-// to out. Returns the number of digits read; sets ok=false on a stray '_'.
-std::size_t read_digits(std::string_view s, std::size_t& i, std::string& out, bool& ok) {
+// Digits with single underscores between digits, as the rule reads them:
+// calls on_digit for each digit and returns how many; ok = false on a stray
+// underscore.
+template <class OnDigit>
+std::size_t read_digits(std::string_view s, std::size_t& i, bool& ok, OnDigit&& on_digit) {
   std::size_t n = 0;
   while (i < s.size()) {
-    if (is_digit(s[i])) {
-      out.push_back(s[i]);
+    const char c = s[i];
+    if (is_digit(c)) {
+      on_digit(c);
       ++i;
       ++n;
-    } else if (s[i] == '_') {
+    } else if (c == '_') {
       if (n == 0 || i + 1 >= s.size() || !is_digit(s[i + 1])) {
         ok = false;
         return n;
@@ -45,6 +48,10 @@ std::size_t read_digits(std::string_view s, std::size_t& i, std::string& out, bo
     }
   }
   return n;
+}
+
+std::size_t read_digits(std::string_view s, std::size_t& i, std::string& out, bool& ok) {
+  return read_digits(s, i, ok, [&out](char c) { out.push_back(c); });
 }
 
 std::string_view strip_sign(std::string_view s, bool& negative) {
@@ -58,80 +65,151 @@ std::string_view strip_sign(std::string_view s, bool& negative) {
 
 }  // namespace
 
-std::optional<double> parse_number(std::string_view text) {
+// The significant digits (from the first non-zero one) are kept up to 800,
+// more than the 768 that can decide a double's rounding; a non-zero digit
+// beyond them is kept as a final 1, so the value rounds as the whole would:
+// a field of a million digits takes no more memory than a short one.
+std::optional<double> parse_number_by_rule(std::string_view text, bool decimal_comma) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   std::string_view s = trim(text);
   bool negative = false;
-  s = strip_sign(s, negative);
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
   if (s.empty()) return std::nullopt;
-  if (iequals(s, "inf") || iequals(s, "infinity")) {
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  }
-  if (iequals(s, "nan")) {
-    return negative ? -std::numeric_limits<double>::quiet_NaN()
-                    : std::numeric_limits<double>::quiet_NaN();
-  }
+  if (iequals(s, "inf") || iequals(s, "infinity")) return negative ? -kInf : kInf;
+  if (iequals(s, "nan")) return negative ? -kNaN : kNaN;
 
-  std::string clean;
-  clean.reserve(s.size() + 1);
-  if (negative) clean.push_back('-');
+  constexpr std::size_t kKept = 800;
+  char digits[kKept + 1];
+  std::size_t kept = 0;
+  bool sticky = false;
+  std::size_t index = 0;                                  // of the digit, int and fraction together
+  std::size_t first_nonzero = std::string_view::npos;     // likewise
+  auto take = [&](char c) {
+    if (first_nonzero == std::string_view::npos && c != '0') first_nonzero = index;
+    if (first_nonzero != std::string_view::npos) {
+      if (kept < kKept) {
+        digits[kept++] = c;
+      } else if (c != '0') {
+        sticky = true;
+      }
+    }
+    ++index;
+  };
+
   bool ok = true;
   std::size_t i = 0;
-  std::string int_digits;
-  const std::size_t n_int = read_digits(s, i, int_digits, ok);
-  clean += int_digits;
+  const std::size_t n_int = read_digits(s, i, ok, take);
   if (!ok) return std::nullopt;
   std::size_t n_frac = 0;
-  std::string frac_digits;
-  if (i < s.size() && s[i] == '.') {
+  if (i < s.size() && (s[i] == '.' || (decimal_comma && s[i] == ','))) {
     ++i;
-    n_frac = read_digits(s, i, frac_digits, ok);
+    n_frac = read_digits(s, i, ok, take);
     if (!ok) return std::nullopt;
-    clean.push_back('.');
-    clean += frac_digits;
   }
   if (n_int + n_frac == 0) return std::nullopt;
-  long long exp_value = 0;
+  long long exponent = 0;        // saturated at 10^9
+  long long exponent_rough = 0;  // the rule's: only sign and rough size
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    std::string exp_text;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_text.push_back(s[i++]);
-    std::string exp_digits;
-    if (read_digits(s, i, exp_digits, ok) == 0 || !ok) return std::nullopt;
-    exp_text += exp_digits;
-    clean.push_back('e');
-    clean += exp_text;
-    // Only the sign and rough size matter for the out-of-range decision.
-    exp_value = exp_digits.size() > 6 ? 10000000 : std::stoll(exp_digits);
-    if (!exp_text.empty() && exp_text[0] == '-') exp_value = -exp_value;
+    bool exponent_negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
+    const std::size_t n_exp = read_digits(s, i, ok, [&](char c) {
+      exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+    });
+    if (n_exp == 0 || !ok) return std::nullopt;
+    exponent_rough = n_exp > 6 ? 10'000'000 : exponent;
+    if (exponent_negative) {
+      exponent = -exponent;
+      exponent_rough = -exponent_rough;
+    }
   }
   if (i != s.size()) return std::nullopt;
+  if (first_nonzero == std::string_view::npos) return negative ? -0.0 : 0.0;
 
+  if (sticky) digits[kept++] = '1';
+  // value = digits * 10^(n_int - first_nonzero - kept + exponent)
+  const long long scale = static_cast<long long>(n_int) - static_cast<long long>(first_nonzero) -
+                          static_cast<long long>(kept) + exponent;
+  char clean[kKept + 32];
+  std::size_t n = 0;
+  if (negative) clean[n++] = '-';
+  std::memcpy(clean + n, digits, kept);
+  n += kept;
+  clean[n++] = 'e';
+  n = static_cast<std::size_t>(std::to_chars(clean + n, clean + sizeof clean, scale).ptr - clean);
   double value = 0.0;
-  const char* first = clean.data();
-  const char* last = clean.data() + clean.size();
-  auto [ptr, ec] = std::from_chars(first, last, value);
+  const auto [ptr, ec] = std::from_chars(clean, clean + n, value);
   if (ec == std::errc::result_out_of_range) {
-    // Decide overflow or underflow from the position of the first non-zero
-    // digit: beyond the double range the value becomes inf, below it 0.
-    long long lead = 0;
-    const std::size_t nz = int_digits.find_first_not_of('0');
-    if (nz != std::string::npos) {
-      lead = static_cast<long long>(int_digits.size() - nz);
-    } else {
-      const std::size_t fz = frac_digits.find_first_not_of('0');
-      if (fz == std::string::npos) return negative ? -0.0 : 0.0;
-      lead = -static_cast<long long>(fz);
-    }
-    const bool overflow = lead + exp_value > 0;
-    if (overflow) {
-      return negative ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
-    }
+    // Beyond the double range the value becomes inf, below it 0, decided as
+    // the rule does from the first non-zero digit's place and the exponent.
+    const long long lead = first_nonzero < n_int ? static_cast<long long>(n_int - first_nonzero)
+                                                 : -static_cast<long long>(first_nonzero - n_int);
+    if (lead + exponent_rough > 0) return negative ? -kInf : kInf;
     return negative ? -0.0 : 0.0;
   }
-  if (ec != std::errc() || ptr != last) return std::nullopt;
+  if (ec != std::errc() || ptr != clean + n) return std::nullopt;
   return value;
+}
+
+std::optional<double> parse_number(std::string_view field, bool decimal_comma) {
+  // Fast path: [sign] digits [. digits] [e [sign] digits], nothing else. Up
+  // to 19 digits and a small exponent the value is one exact operation;
+  // otherwise from_chars reads exactly this text (less a "+") as the rule
+  // hands it on. Anything else, or a value out of range, goes the rule's way.
+  const char* p = field.data();
+  const char* end = p + field.size();
+  const char* start = p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    if (*p == '+') start = p + 1;
+    ++p;
+  }
+  std::uint64_t m = 0;
+  int digits = 0;
+  int fraction = 0;
+  while (p != end && is_digit(*p)) {
+    m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    ++digits;
+  }
+  bool comma = false;
+  if (p != end && (*p == '.' || (decimal_comma && *p == ','))) {
+    comma = *p == ',';
+    ++p;
+    while (p != end && is_digit(*p)) {
+      m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      ++digits;
+      ++fraction;
+    }
+  }
+  bool plain = digits > 0;
+  int exponent = 0;
+  if (plain && p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+    const char* exp = p;
+    while (p != end && is_digit(*p)) {
+      exponent = std::min(exponent * 10 + (*p++ - '0'), 100000);
+    }
+    plain = p != exp;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (plain && p == end) {
+    if (digits <= 19) {
+      if (const auto v = exact_decimal(m, exponent - fraction)) return negative ? -*v : *v;
+    }
+    if (!comma) {
+      double value = 0.0;
+      const auto [ptr, ec] = std::from_chars(start, end, value);
+      if (ec == std::errc() && ptr == end) return value;
+    }
+  }
+  return parse_number_by_rule(field, decimal_comma);
 }
 
 bool is_whole_number_text(std::string_view text) {

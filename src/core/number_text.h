@@ -15,8 +15,28 @@
 
 namespace corvalen {
 
-// A real by the parsing rule; nullopt when the text does not parse.
-CORVALEN_API std::optional<double> parse_number(std::string_view text);
+// A real by the parsing rule; nullopt when the text does not parse. With
+// decimal_comma a comma stands for the decimal point. The one number parser
+// of every tool and reader: plain decimals take a fast path that gives
+// exactly the rule's double, and memory stays bounded whatever the text's
+// length.
+CORVALEN_API std::optional<double> parse_number(std::string_view text, bool decimal_comma = false);
+
+// The rule alone, without the fast path: what the tests hold the fast paths to.
+CORVALEN_API std::optional<double> parse_number_by_rule(std::string_view text, bool decimal_comma = false);
+
+// Powers of ten that doubles hold exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// m * 10^e when both are exact in a double (m <= 2^53, |e| <= 22): one
+// correctly rounded operation, as the rule's parse gives. nullopt otherwise.
+inline std::optional<double> exact_decimal(std::uint64_t m, int e) {
+  if (m > (std::uint64_t{1} << 53) || e < -22 || e > 22) return std::nullopt;
+  const auto v = static_cast<double>(m);
+  return e < 0 ? v / kExactPowersOfTen[-e] : v * kExactPowersOfTen[e];
+}
 
 // A whole number: optional sign and decimal digits (single underscores
 // between digits), white space around allowed. nullopt when it does not

@@ -550,8 +550,8 @@ TEST(AsciiXYZParsing, FastPathGivesTheRuleResult) {
     texts.push_back(t);
   }
   for (const auto& t : texts) {
-    const auto fast = xyz::parse_field(t);
-    const auto rule = parse_number(t);
+    const auto fast = parse_number(t);
+    const auto rule = parse_number_by_rule(t);
     ASSERT_EQ(fast.has_value(), rule.has_value()) << "'" << t << "'";
     if (fast) EXPECT_TRUE(same_double(*fast, *rule) && std::signbit(*fast) == std::signbit(*rule)) << "'" << t << "'";
   }

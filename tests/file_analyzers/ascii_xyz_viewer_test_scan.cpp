@@ -155,11 +155,12 @@ TEST(AsciiXYZParsing, EveryPathGivesTheRuleResult) {
   for (const auto& t : number_texts(rng)) {
     std::string pointed = t;
     std::replace(pointed.begin(), pointed.end(), ',', '.');
-    // Points only, and commas read as points.
+    // Points only, and commas read as points; the fast path and the
+    // bounded rule against the rule on the text with points.
     for (const auto& [decimal_comma, rule] :
-         {std::pair{false, parse_number(t)}, std::pair{true, parse_number(pointed)}}) {
+         {std::pair{false, parse_number_by_rule(t)}, std::pair{true, parse_number_by_rule(pointed)}}) {
       SCOPED_TRACE("'" + t.substr(0, 80) + "'" + (decimal_comma ? " with decimal comma" : ""));
-      for (const auto& got : {xyz::parse_field(t, decimal_comma), xyz::parse_by_rule(t, decimal_comma)}) {
+      for (const auto& got : {parse_number(t, decimal_comma), parse_number_by_rule(t, decimal_comma)}) {
         ASSERT_EQ(got.has_value(), rule.has_value());
         if (got) EXPECT_TRUE(same_double(*got, *rule) && std::signbit(*got) == std::signbit(*rule)) << *got << " vs " << *rule;
       }

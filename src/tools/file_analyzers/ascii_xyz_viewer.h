@@ -88,11 +88,6 @@ class ColumnAccumulator {
   ExactSum sum_;
 };
 
-// A field as a number by the number-parsing rule (parse_number), with fast
-// paths that give exactly the same doubles. With decimal_comma a comma is
-// read as the decimal point (every "," as "." before the rule applies).
-std::optional<double> parse_field(std::string_view field, bool decimal_comma = false);
-
 // How data lines split into fields: at every `sep` (',', ';' or '\t'; empty
 // fields count) or, when absent, at runs of white space. With ';' fields
 // take a decimal comma.

@@ -41,7 +41,7 @@ constexpr bool is_comment(std::string_view trimmed) {
 bool split_raw(std::string_view raw, Separator sep, std::vector<std::string_view>& fields, std::string& unquoted,
                std::size_t max_fields = kMaxColumns + 1);
 
-// A field's number by the number-parsing rule (parse_field), or the value of
+// A field's number by the number-parsing rule (parse_number), or the value of
 // a non-finite word that C libraries print: "-nan(ind)", "nan(snan)",
 // "-1.#IND", "1.#QNAN", "1.#INF" and the like (not-a-number, or an infinity
 // for "#INF"). nullopt for text and for an empty field.
@@ -53,23 +53,5 @@ enum class FieldKind : std::uint8_t { Text, Number, Missing };
 
 // True when the field is empty or white space only.
 bool is_blank(std::string_view field);
-
-// The number-parsing rule in full, without the fast paths, in memory
-// bounded whatever the length of the text: the same result as parse_number
-// (of the text with every comma read as a point, with decimal_comma).
-std::optional<double> parse_by_rule(std::string_view text, bool decimal_comma);
-
-// Powers of ten that doubles hold exactly.
-inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// m * 10^e when both are exact in a double (m <= 2^53, |e| <= 22): one
-// correctly rounded operation, as the rule's parse gives. nullopt otherwise.
-inline std::optional<double> exact_decimal(std::uint64_t m, int e) {
-  if (m > (std::uint64_t{1} << 53) || e < -22 || e > 22) return std::nullopt;
-  const auto v = static_cast<double>(m);
-  return e < 0 ? v / kExactPowersOfTen[-e] : v * kExactPowersOfTen[e];
-}
 
 }  // namespace corvalen::xyz

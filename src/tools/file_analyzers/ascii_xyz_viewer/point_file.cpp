@@ -61,31 +61,6 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Digits with single underscores between digits, as the rule reads them:
-// calls on_digit for each digit and returns how many; ok = false on a stray
-// underscore.
-template <class OnDigit>
-std::size_t read_digits(std::string_view s, std::size_t& i, bool& ok, OnDigit&& on_digit) {
-  std::size_t n = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (is_digit(c)) {
-      on_digit(c);
-      ++i;
-      ++n;
-    } else if (c == '_') {
-      if (n == 0 || i + 1 >= s.size() || !is_digit(s[i + 1])) {
-        ok = false;
-        return n;
-      }
-      ++i;
-    } else {
-      break;
-    }
-  }
-  return n;
-}
-
 // Splits a trimmed line holding a double quote (see split_raw).
 void split_quoted(std::string_view line, Separator sep, std::vector<std::string_view>& fields, std::string& unquoted,
                   std::size_t max_fields) {
@@ -250,7 +225,7 @@ bool split_data_line(std::string_view raw, Separator sep, std::string& decoded,
 bool is_blank(std::string_view field) { return trim_keeping(field, '\0').empty(); }
 
 std::optional<double> field_number(std::string_view field, bool decimal_comma) {
-  if (auto v = parse_field(field, decimal_comma)) return v;
+  if (auto v = parse_number(field, decimal_comma)) return v;
   return non_finite_word(field);
 }
 
@@ -262,152 +237,6 @@ std::string separator_name(Separator sep) {
     case '\t': return "Tab";
     default: return std::string(1, *sep);
   }
-}
-
-std::optional<double> parse_by_rule(std::string_view text, bool decimal_comma) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  std::string_view s = trim(text);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  if (iequals(s, "inf") || iequals(s, "infinity")) return negative ? -kInf : kInf;
-  if (iequals(s, "nan")) return negative ? -kNaN : kNaN;
-
-  // The significant digits (from the first non-zero one) are kept up to 800,
-  // more than the 768 that can decide a double's rounding; a non-zero digit
-  // beyond them is kept as a final 1, so the value rounds as the whole would.
-  constexpr std::size_t kKept = 800;
-  char digits[kKept + 1];
-  std::size_t kept = 0;
-  bool sticky = false;
-  std::size_t index = 0;                                  // of the digit, int and fraction together
-  std::size_t first_nonzero = std::string_view::npos;     // likewise
-  auto take = [&](char c) {
-    if (first_nonzero == std::string_view::npos && c != '0') first_nonzero = index;
-    if (first_nonzero != std::string_view::npos) {
-      if (kept < kKept) {
-        digits[kept++] = c;
-      } else if (c != '0') {
-        sticky = true;
-      }
-    }
-    ++index;
-  };
-
-  bool ok = true;
-  std::size_t i = 0;
-  const std::size_t n_int = read_digits(s, i, ok, take);
-  if (!ok) return std::nullopt;
-  std::size_t n_frac = 0;
-  if (i < s.size() && (s[i] == '.' || (decimal_comma && s[i] == ','))) {
-    ++i;
-    n_frac = read_digits(s, i, ok, take);
-    if (!ok) return std::nullopt;
-  }
-  if (n_int + n_frac == 0) return std::nullopt;
-  long long exponent = 0;        // saturated at 10^9
-  long long exponent_rough = 0;  // the rule's: only sign and rough size
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool exponent_negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
-    const std::size_t n_exp = read_digits(s, i, ok, [&](char c) {
-      exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
-    });
-    if (n_exp == 0 || !ok) return std::nullopt;
-    exponent_rough = n_exp > 6 ? 10'000'000 : exponent;
-    if (exponent_negative) {
-      exponent = -exponent;
-      exponent_rough = -exponent_rough;
-    }
-  }
-  if (i != s.size()) return std::nullopt;
-  if (first_nonzero == std::string_view::npos) return negative ? -0.0 : 0.0;
-
-  if (sticky) digits[kept++] = '1';
-  // value = digits * 10^(n_int - first_nonzero - kept + exponent)
-  const long long scale = static_cast<long long>(n_int) - static_cast<long long>(first_nonzero) -
-                          static_cast<long long>(kept) + exponent;
-  char clean[kKept + 32];
-  std::size_t n = 0;
-  if (negative) clean[n++] = '-';
-  std::memcpy(clean + n, digits, kept);
-  n += kept;
-  clean[n++] = 'e';
-  n = static_cast<std::size_t>(std::to_chars(clean + n, clean + sizeof clean, scale).ptr - clean);
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(clean, clean + n, value);
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond the double range the value becomes inf, below it 0, decided as
-    // the rule does from the first non-zero digit's place and the exponent.
-    const long long lead = first_nonzero < n_int ? static_cast<long long>(n_int - first_nonzero)
-                                                 : -static_cast<long long>(first_nonzero - n_int);
-    if (lead + exponent_rough > 0) return negative ? -kInf : kInf;
-    return negative ? -0.0 : 0.0;
-  }
-  if (ec != std::errc() || ptr != clean + n) return std::nullopt;
-  return value;
-}
-
-std::optional<double> parse_field(std::string_view field, bool decimal_comma) {
-  // Fast path: [sign] digits [. digits] [e [sign] digits], nothing else. Up
-  // to 19 digits and a small exponent the value is one exact operation;
-  // otherwise from_chars reads exactly this text (less a "+") as the rule
-  // hands it on. Anything else, or a value out of range, goes the rule's way.
-  const char* p = field.data();
-  const char* end = p + field.size();
-  const char* start = p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    if (*p == '+') start = p + 1;
-    ++p;
-  }
-  std::uint64_t m = 0;
-  int digits = 0;
-  int fraction = 0;
-  while (p != end && is_digit(*p)) {
-    m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    ++digits;
-  }
-  bool comma = false;
-  if (p != end && (*p == '.' || (decimal_comma && *p == ','))) {
-    comma = *p == ',';
-    ++p;
-    while (p != end && is_digit(*p)) {
-      m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-      ++digits;
-      ++fraction;
-    }
-  }
-  bool plain = digits > 0;
-  int exponent = 0;
-  if (plain && p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-    const char* exp = p;
-    while (p != end && is_digit(*p)) {
-      exponent = std::min(exponent * 10 + (*p++ - '0'), 100000);
-    }
-    plain = p != exp;
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (plain && p == end) {
-    if (digits <= 19) {
-      if (const auto v = exact_decimal(m, exponent - fraction)) return negative ? -*v : *v;
-    }
-    if (!comma) {
-      double value = 0.0;
-      const auto [ptr, ec] = std::from_chars(start, end, value);
-      if (ec == std::errc() && ptr == end) return value;
-    }
-  }
-  return parse_by_rule(field, decimal_comma);
 }
 
 void ColumnAccumulator::merge(const ColumnAccumulator& later) {

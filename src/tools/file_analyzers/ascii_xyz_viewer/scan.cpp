@@ -630,8 +630,8 @@ class PartScanner {
           values_[n] = negative ? -*v : *v;
           state_[n] = kNumber;
         } else {
-          const auto r = parse_field(std::string_view(number, static_cast<std::size_t>(number_end - number)),
-                                     decimal_comma_);
+          const auto r = parse_number(std::string_view(number, static_cast<std::size_t>(number_end - number)),
+                                      decimal_comma_);
           values_[n] = r.value_or(0.0);
           state_[n] = r ? kNumber : kText;
         }
