@@ -270,6 +270,8 @@ struct LeftOut {
   std::uint64_t snr_long_values = 0;
   std::uint64_t geodesy_entries = 0;
   std::uint64_t cut_texts = 0;
+
+  bool operator==(const LeftOut&) const = default;
 };
 
 // Data records that carry a time, and those the track reads. HSX times are
@@ -485,50 +487,41 @@ class Reader {
   }
 
   void warn_left_out() {
-    auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
-    if (s_.unreadable_lines > kMaxNamedLines) {
-      warn(counted(s_.unreadable_lines - kMaxNamedLines, "more line", "more lines") + " longer than " + too_long_ +
-           ": not read.");
-    }
-    if (left_.device_records > 0) {
-      warn("Only the first " + n(kMaxDevices) + " devices are kept; " +
-           counted(left_.device_records, "record", "records") + " of further devices left out.");
-    }
-    if (left_.offset_records > 0) {
-      warn("Only the first " + n(kMaxOffsets) + " offsets are kept; " +
-           counted(left_.offset_records, "OF2 record", "OF2 records") + " of further offsets left out.");
-    }
-    if (left_.geodesy_entries > 0) {
-      warn("Only the first " + n(kMaxGeodesyEntries) + " geodesy entries are kept; " +
-           counted(left_.geodesy_entries, "further entry", "further entries") + " left out.");
-    }
-    if (left_.tag_records > 0) {
-      warn("Only the first " + n(kMaxTags) + " record tags are counted; " +
-           counted(left_.tag_records, "record", "records") + " of further tags left out.");
-    }
-    if (left_.long_tag_records > 0) {
-      warn("Record tags longer than " + n(kMaxTagLength) + " characters are not counted; " +
-           counted(left_.long_tag_records, "such record", "such records") + " left out.");
-    }
-    if (left_.snr_records > 0) {
-      warn("Only the SNR settings of the first " + n(kMaxDevices) + " devices are kept; " +
-           counted(left_.snr_records, "SNR record", "SNR records") + " of further devices left out.");
-    }
-    if (left_.snr_settings > 0) {
-      warn("Only the first " + n(kMaxSnrSettings) + " settings of an SNR record are read; " +
-           counted(left_.snr_settings, "further setting", "further settings") + " left out.");
-    }
-    if (left_.snr_values > 0) {
-      warn("Only " + n(kMaxSnrValuesPerSetting) + " distinct values per SNR setting and " + n(kMaxSnrValues) +
-           " in all are kept; " + counted(left_.snr_values, "further value", "further values") + " left out.");
-    }
-    if (left_.snr_long_values > 0) {
-      warn("SNR setting values longer than " + n(kMaxSnrValueLength) + " characters are not kept; " +
-           counted(left_.snr_long_values, "such value", "such values") + " left out.");
-    }
-    if (left_.cut_texts > 0) {
-      warn(counted(left_.cut_texts, "text", "texts") + " longer than " + n(kMaxText) +
-           " characters cut short, ending in \u2026.");
+    // What was left out, and the warning around its count: head, the
+    // count with the word of one or of many, tail.
+    struct LeftOutLine {
+      std::uint64_t count;
+      std::string head;
+      const char* one;
+      const char* many;
+      std::string tail;
+    };
+    const std::uint64_t unnamed_lines = s_.unreadable_lines > kMaxNamedLines ? s_.unreadable_lines - kMaxNamedLines : 0;
+    if (unnamed_lines == 0 && left_ == LeftOut{}) return;  // as in most files: no texts to make
+    const LeftOutLine lines[] = {
+        {unnamed_lines, "", "more line", "more lines", " longer than " + too_long_ + ": not read."},
+        {left_.device_records, "Only the first " + n(kMaxDevices) + " devices are kept; ", "record", "records",
+         " of further devices left out."},
+        {left_.offset_records, "Only the first " + n(kMaxOffsets) + " offsets are kept; ", "OF2 record",
+         "OF2 records", " of further offsets left out."},
+        {left_.geodesy_entries, "Only the first " + n(kMaxGeodesyEntries) + " geodesy entries are kept; ",
+         "further entry", "further entries", " left out."},
+        {left_.tag_records, "Only the first " + n(kMaxTags) + " record tags are counted; ", "record", "records",
+         " of further tags left out."},
+        {left_.long_tag_records, "Record tags longer than " + n(kMaxTagLength) + " characters are not counted; ",
+         "such record", "such records", " left out."},
+        {left_.snr_records, "Only the SNR settings of the first " + n(kMaxDevices) + " devices are kept; ",
+         "SNR record", "SNR records", " of further devices left out."},
+        {left_.snr_settings, "Only the first " + n(kMaxSnrSettings) + " settings of an SNR record are read; ",
+         "further setting", "further settings", " left out."},
+        {left_.snr_values, "Only " + n(kMaxSnrValuesPerSetting) + " distinct values per SNR setting and " +
+         n(kMaxSnrValues) + " in all are kept; ", "further value", "further values", " left out."},
+        {left_.snr_long_values, "SNR setting values longer than " + n(kMaxSnrValueLength) +
+         " characters are not kept; ", "such value", "such values", " left out."},
+        {left_.cut_texts, "", "text", "texts", " longer than " + n(kMaxText) + " characters cut short, ending in \u2026."},
+    };
+    for (const LeftOutLine& line : lines) {
+      if (line.count > 0) s_.errors.push_back(line.head + counted(line.count, line.one, line.many) + line.tail);
     }
   }
 
