@@ -241,7 +241,7 @@ TEST(HsxDayFacts, DayNumbersAndReaderFields) {
   }
   const hsx::Summary s = hsx::parse_hsx(day("line_0004.hsx"));
   EXPECT_EQ(s.draft, 0.35);
-  EXPECT_EQ(s.geodesy_records.at("ELL"), "WGS-84 6378137.000 298.257223563");
+  EXPECT_EQ(s.geodesy_records.at("ELL").joined(), "WGS-84 6378137.000 298.257223563");
   const hsx::SnrEntry& snr = s.snr_summary.at(2);
   EXPECT_EQ(snr.first, (std::vector<std::string>{"150", "220", "300", "400", "50"}));
   EXPECT_EQ(snr.last, (std::vector<std::string>{"150", "230", "300", "400", "50"}));

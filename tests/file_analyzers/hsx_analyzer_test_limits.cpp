@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "hsx_analyzer.h"
+#include "hsx_analyzer/hsx_consistency.h"
+#include "hsx_analyzer/hsx_track_export.h"
 #include "support/test_support.h"
 
 namespace corvalen::hsx {
@@ -170,6 +172,83 @@ TEST_F(Limits, ManyTokensOnOneHeaderLine) {
   EXPECT_EQ(s.sound_vel, 1480.0);
   ASSERT_TRUE(s.ftp_version);
   EXPECT_EQ(s.ftp_version->size(), kMaxText + std::string("\u2026").size());
+}
+
+// The PRO, ELL and DTM records two ways: as the comparison across files
+// shows them (tokens joined by single blanks, cut as any kept text) and as
+// the grid of the track export reads them (the first header's tokens).
+TEST_F(Limits, GeodesyRecordsAsComparedAndAsTheGridReads) {
+  using Tokens = std::vector<std::string>;
+  const std::string cut_x = std::string(kMaxText, 'x') + "\u2026";
+  std::string ab_cut;
+  while (ab_cut.size() < kMaxText) ab_cut += ab_cut.size() + 1 == kMaxText ? "a" : "ab ";
+  std::string e_acute;  // kMaxText of them
+  for (std::size_t i = 0; i < kMaxText; ++i) e_acute += "\u00e9";
+  std::string many_ab, to_twenty, eight_hundred_bytes, twelve_hundred_bytes;
+  for (int i = 0; i < 200; ++i) many_ab += " ab";
+  for (int i = 1; i <= 20; ++i) to_twenty += " " + std::to_string(i);
+  for (int i = 0; i < 400; ++i) eight_hundred_bytes += "\u00e9";
+  for (int i = 0; i < 600; ++i) twelve_hundred_bytes += "\u00e9";
+  Tokens first_fifteen, first_ab;
+  for (int i = 1; i <= 15; ++i) first_fifteen.push_back(std::to_string(i));
+  for (int i = 0; i < 15; ++i) first_ab.push_back("ab");
+  const std::string one_to_twenty = to_twenty.substr(1);
+  const std::string one_cut = "1 text longer than 256 characters cut short, ending in \u2026.";
+  const std::string two_cut = "2 texts longer than 256 characters cut short, ending in \u2026.";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> compared;  // label -> value, in the comparison's order
+    Tokens pro, ell, dtm;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"blanks and tabs fold, a lower-case tag counts",
+       "PRO  TME\t-81.0   0.9996 \nell WGS-84 6378137.000 298.257223563\nDTM 0 0 0\nEOH\n",
+       {{"DTM", "0 0 0"}, {"ELL", "WGS-84 6378137.000 298.257223563"}, {"PRO", "TME -81.0 0.9996"}},
+       {"TME", "-81.0", "0.9996"}, {"WGS-84", "6378137.000", "298.257223563"}, {"0", "0", "0"}, {}},
+      {"an empty record is there, one the header lacks is not", "DTM\nEOH\n", {{"DTM", "\u2014"}}, {}, {}, {}, {}},
+      {"the last of repeated records counts, even an empty one",
+       "PRO TME 1 2\nPRO LCC 3\nPRO\nELL A\nELL B 1 2\nEOH\n", {{"ELL", "B 1 2"}, {"PRO", "\u2014"}}, {},
+       {"B", "1", "2"}, {}, {}},
+      {"a joined file's later header fills in for the comparison only",
+       "PRO TME 1 2\nEOH\nPOS 1 10 1 2\nPRO X 1\nFTP NEW\nPRO LCC 9\nELL WGS-84\nDTM 1 2 3\nEOH\nPOS 1 20 1 2\n"
+       "FTP X\nELL GRS80\nEOH\n",
+       {{"DTM", "1 2 3"}, {"ELL", "WGS-84"}, {"PRO", "TME 1 2"}}, {"TME", "1", "2"}, {}, {},
+       {"A second file header starts at line 5: joined files?", "1 more file header follows, the last at line 11"}},
+      {"more tokens than the grid reads", "DTM" + to_twenty + "\nEOH\n", {{"DTM", one_to_twenty}}, {}, {},
+       first_fifteen, {}},
+      {"a long token past those the grid reads is cut in the joined text only", "DTM" + to_twenty.substr(0, 36) +
+       " " + std::string(300, 'x') + "\nEOH\n", {{"DTM", to_twenty.substr(1, 35) + " " + std::string(220, 'x') +
+       "\u2026"}}, {}, {}, first_fifteen, {one_cut}},
+      {"a long token is cut in both", "PRO " + std::string(300, 'x') + " 5\nEOH\n", {{"PRO", cut_x}},
+       {cut_x, "5"}, {}, {}, {two_cut}},
+      {"many short tokens cut the joined text only", "ELL" + many_ab + "\nEOH\n", {{"ELL", ab_cut + "\u2026"}}, {},
+       first_ab, {}, {one_cut}},
+      {"characters count, not bytes", "DTM " + eight_hundred_bytes + " z\nEOH\n", {{"DTM", e_acute + "\u2026"}}, {},
+       {}, {e_acute + "\u2026", "z"}, {two_cut}},
+      {"beyond the bytes a text is read from", "DTM " + twelve_hundred_bytes + "\nEOH\n",
+       {{"DTM", e_acute + "\u2026"}}, {}, {}, {e_acute + "\u2026"}, {two_cut}},
+      {"Unicode blanks part tokens", "PRO a\u00a0b\u2000c\u3000d\u0085e\u00e9\nEOH\n",
+       {{"PRO", "a b c d e\u00e9"}}, {"a", "b", "c", "d", "e\u00e9"}, {}, {}, {}},
+      {"a file that is not UTF-8 is read as Windows-1252", "PRO c\xC3 z\x80\nEOH\n",
+       {{"PRO", "c\u00c3 z\u20ac"}}, {"c\u00c3", "z\u20ac"}, {}, {}, {"Text decoded as Windows-1252"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Summary s = parse(c.bytes);
+    const FileFacts facts = file_facts(s, "f.hsx", "m", [](std::int64_t, std::size_t) { return std::string(); });
+    std::vector<std::pair<std::string, std::string>> compared;
+    for (const HeaderItem& item : facts.items) {
+      if (item.group == "geodesy" && !item.key.starts_with("INI ")) compared.emplace_back(item.label, item.value);
+    }
+    EXPECT_EQ(compared, c.compared);
+    const gis::HsxGeodesy grid = geodesy_of(s);
+    EXPECT_EQ(grid.projection, c.pro);
+    EXPECT_EQ(grid.ellipsoid, c.ell);
+    EXPECT_EQ(grid.datum_shift, c.dtm);
+    EXPECT_EQ(s.errors, c.errors);
+  }
 }
 
 TEST_F(Limits, ParseWarningsReachTheReport) {

@@ -157,7 +157,7 @@ FileFacts file_facts(const Summary& s, std::string name, const std::string& unit
     items.number("survey limits", "HSP starboard angle limit", "HSP starboard angle limit", p.stbd_angle, "\u00b0", 2);
     items.number("survey limits", "HSP sonar range", "HSP sonar range", p.range, unit, 2);
   }
-  for (const auto& [tag, fields] : s.geodesy_records) items.text("geodesy", tag, tag, or_dash(fields));
+  for (const auto& [tag, record] : s.geodesy_records) items.text("geodesy", tag, tag, or_dash(record.joined()));
   for (const auto& [key, value] : s.geodesy) {
     items.text("geodesy", "INI " + key, "Geodesy " + key, value.empty() ? "(empty)" : value);
   }

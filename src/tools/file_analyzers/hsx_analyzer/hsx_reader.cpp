@@ -237,6 +237,20 @@ std::size_t length_up_to(std::string_view utf8, std::size_t max, std::size_t& cu
   return n;
 }
 
+// Raw text as the summary keeps it: decoded, and cut to kMaxText
+// characters with an ellipsis when longer (then `cut` is set).
+std::string kept_text(std::string_view raw, bool& cut) {
+  cut = false;
+  const bool long_raw = raw.size() > kTextBytes;
+  std::string text = sanitize_utf8(long_raw ? raw.substr(0, kTextBytes) : raw);
+  if (!long_raw && text.size() <= kMaxText) return text;
+  std::size_t cut_at = text.size();
+  if (length_up_to(text, kMaxText, cut_at) <= kMaxText && !long_raw) return text;
+  cut = true;
+  text.resize(cut_at);
+  return text + "\u2026";
+}
+
 // A byte count as "16 MiB" when it is whole mebibytes.
 std::string size_text(std::size_t bytes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -256,6 +270,8 @@ struct LeftOut {
   std::uint64_t snr_long_values = 0;
   std::uint64_t geodesy_entries = 0;
   std::uint64_t cut_texts = 0;
+
+  bool operator==(const LeftOut&) const = default;
 };
 
 // Data records that carry a time, and those the track reads. HSX times are
@@ -471,64 +487,50 @@ class Reader {
   }
 
   void warn_left_out() {
-    auto warn = [this](std::string text) { s_.errors.push_back(std::move(text)); };
-    if (s_.unreadable_lines > kMaxNamedLines) {
-      warn(counted(s_.unreadable_lines - kMaxNamedLines, "more line", "more lines") + " longer than " + too_long_ +
-           ": not read.");
-    }
-    if (left_.device_records > 0) {
-      warn("Only the first " + n(kMaxDevices) + " devices are kept; " +
-           counted(left_.device_records, "record", "records") + " of further devices left out.");
-    }
-    if (left_.offset_records > 0) {
-      warn("Only the first " + n(kMaxOffsets) + " offsets are kept; " +
-           counted(left_.offset_records, "OF2 record", "OF2 records") + " of further offsets left out.");
-    }
-    if (left_.geodesy_entries > 0) {
-      warn("Only the first " + n(kMaxGeodesyEntries) + " geodesy entries are kept; " +
-           counted(left_.geodesy_entries, "further entry", "further entries") + " left out.");
-    }
-    if (left_.tag_records > 0) {
-      warn("Only the first " + n(kMaxTags) + " record tags are counted; " +
-           counted(left_.tag_records, "record", "records") + " of further tags left out.");
-    }
-    if (left_.long_tag_records > 0) {
-      warn("Record tags longer than " + n(kMaxTagLength) + " characters are not counted; " +
-           counted(left_.long_tag_records, "such record", "such records") + " left out.");
-    }
-    if (left_.snr_records > 0) {
-      warn("Only the SNR settings of the first " + n(kMaxDevices) + " devices are kept; " +
-           counted(left_.snr_records, "SNR record", "SNR records") + " of further devices left out.");
-    }
-    if (left_.snr_settings > 0) {
-      warn("Only the first " + n(kMaxSnrSettings) + " settings of an SNR record are read; " +
-           counted(left_.snr_settings, "further setting", "further settings") + " left out.");
-    }
-    if (left_.snr_values > 0) {
-      warn("Only " + n(kMaxSnrValuesPerSetting) + " distinct values per SNR setting and " + n(kMaxSnrValues) +
-           " in all are kept; " + counted(left_.snr_values, "further value", "further values") + " left out.");
-    }
-    if (left_.snr_long_values > 0) {
-      warn("SNR setting values longer than " + n(kMaxSnrValueLength) + " characters are not kept; " +
-           counted(left_.snr_long_values, "such value", "such values") + " left out.");
-    }
-    if (left_.cut_texts > 0) {
-      warn(counted(left_.cut_texts, "text", "texts") + " longer than " + n(kMaxText) +
-           " characters cut short, ending in \u2026.");
+    // What was left out, and the warning around its count: head, the
+    // count with the word of one or of many, tail.
+    struct LeftOutLine {
+      std::uint64_t count;
+      std::string head;
+      const char* one;
+      const char* many;
+      std::string tail;
+    };
+    const std::uint64_t unnamed_lines = s_.unreadable_lines > kMaxNamedLines ? s_.unreadable_lines - kMaxNamedLines : 0;
+    if (unnamed_lines == 0 && left_ == LeftOut{}) return;  // as in most files: no texts to make
+    const LeftOutLine lines[] = {
+        {unnamed_lines, "", "more line", "more lines", " longer than " + too_long_ + ": not read."},
+        {left_.device_records, "Only the first " + n(kMaxDevices) + " devices are kept; ", "record", "records",
+         " of further devices left out."},
+        {left_.offset_records, "Only the first " + n(kMaxOffsets) + " offsets are kept; ", "OF2 record",
+         "OF2 records", " of further offsets left out."},
+        {left_.geodesy_entries, "Only the first " + n(kMaxGeodesyEntries) + " geodesy entries are kept; ",
+         "further entry", "further entries", " left out."},
+        {left_.tag_records, "Only the first " + n(kMaxTags) + " record tags are counted; ", "record", "records",
+         " of further tags left out."},
+        {left_.long_tag_records, "Record tags longer than " + n(kMaxTagLength) + " characters are not counted; ",
+         "such record", "such records", " left out."},
+        {left_.snr_records, "Only the SNR settings of the first " + n(kMaxDevices) + " devices are kept; ",
+         "SNR record", "SNR records", " of further devices left out."},
+        {left_.snr_settings, "Only the first " + n(kMaxSnrSettings) + " settings of an SNR record are read; ",
+         "further setting", "further settings", " left out."},
+        {left_.snr_values, "Only " + n(kMaxSnrValuesPerSetting) + " distinct values per SNR setting and " +
+         n(kMaxSnrValues) + " in all are kept; ", "further value", "further values", " left out."},
+        {left_.snr_long_values, "SNR setting values longer than " + n(kMaxSnrValueLength) +
+         " characters are not kept; ", "such value", "such values", " left out."},
+        {left_.cut_texts, "", "text", "texts", " longer than " + n(kMaxText) + " characters cut short, ending in \u2026."},
+    };
+    for (const LeftOutLine& line : lines) {
+      if (line.count > 0) s_.errors.push_back(line.head + counted(line.count, line.one, line.many) + line.tail);
     }
   }
 
-  // Raw text as the summary keeps it: decoded, and cut to kMaxText
-  // characters with an ellipsis when longer.
+  // Raw text as kept text, counted when cut.
   std::string kept(std::string_view raw) {
-    const bool long_raw = raw.size() > kTextBytes;
-    std::string text = sanitize_utf8(long_raw ? raw.substr(0, kTextBytes) : raw);
-    if (!long_raw && text.size() <= kMaxText) return text;
-    std::size_t cut_at = text.size();
-    if (length_up_to(text, kMaxText, cut_at) <= kMaxText && !long_raw) return text;
-    ++left_.cut_texts;
-    text.resize(cut_at);
-    return text + "\u2026";
+    bool cut = false;
+    std::string text = kept_text(raw, cut);
+    if (cut) ++left_.cut_texts;
+    return text;
   }
 
   // The tokens of raw joined with single blanks, as kept text.
@@ -575,14 +577,7 @@ class Reader {
       if (!s_.in_header && starts_file(tag, t)) header_block();
       header_record(tag, t);
     } else if (s_.in_header && (tag == "ELL" || tag == "PRO" || tag == "DTM")) {
-      // Kept as written, for comparing files; the first file's of joined ones.
-      if (extra_headers_ == 0 || !s_.geodesy_records.contains(tag)) s_.geodesy_records[tag] = kept_joined(t.from(1));
-      if (extra_headers_ == 0) {
-        // The grid the positions are in; a joined file's later header does not change it.
-        auto& kept_tokens = tag == "PRO" ? s_.projection : tag == "ELL" ? s_.ellipsoid : s_.datum_shift;
-        kept_tokens.clear();
-        for (std::size_t k = 1; k < std::min(t.size(), Tokens::kHeld); ++k) kept_tokens.push_back(kept(t[k]));
-      }
+      geodesy_record(tag, t.from(1));
     } else if (!s_.in_header) {
       if (long_tag) ++left_.long_tag_records;
       else data_record(tag, line);
@@ -591,6 +586,30 @@ class Reader {
       if (no_eoh_line_ == 0) no_eoh_line_ = s_.lines;
       data_record(tag, line);
     }
+  }
+
+  // A PRO, ELL or DTM record: the first file's; a joined file's later
+  // header only fills in a record the first lacks. Tokens past those the
+  // grid reads matter only until the joined text is cut. A cut counts once
+  // for the joined text and once for each cut token of the grid.
+  void geodesy_record(const std::string& tag, std::string_view fields) {
+    const bool later = extra_headers_ > 0;
+    if (later && s_.geodesy_records.contains(tag)) return;
+    GeodesyRecord& record = s_.geodesy_records[tag];
+    record.tokens.clear();
+    record.later_header = later;
+    std::size_t joined_length = 0;  // characters of the joined text (a token counts kMaxText + 1 at most)
+    std::size_t pos = 0;
+    for (std::string_view raw = next_token(fields, pos);
+         !raw.empty() && (record.tokens.size() < kGridTokens || joined_length <= kMaxText);
+         raw = next_token(fields, pos)) {
+      bool cut = false;
+      const std::string& token = record.tokens.emplace_back(kept_text(raw, cut));
+      if (cut && !later && record.tokens.size() <= kGridTokens) ++left_.cut_texts;
+      std::size_t unused = 0;
+      joined_length += (record.tokens.size() > 1 ? 1 : 0) + length_up_to(token, kMaxText, unused);
+    }
+    if (joined_length > kMaxText) ++left_.cut_texts;
   }
 
   // A record that begins a file's header: FTP, or a TND with its date.
@@ -1044,6 +1063,18 @@ std::optional<std::int64_t> offset_number(std::string_view label) {
   }
   if (!label.starts_with("Offset ")) return std::nullopt;
   return parse_whole(label.substr(7));
+}
+
+std::string GeodesyRecord::joined() const {
+  std::string out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += tokens[i];
+  }
+  std::size_t cut_at = out.size();
+  if (length_up_to(out, kMaxText, cut_at) <= kMaxText) return out;
+  out.resize(cut_at);
+  return out + "\u2026";
 }
 
 HoursMinutesSeconds split_hms(double secs) {

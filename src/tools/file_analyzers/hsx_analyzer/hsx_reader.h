@@ -37,6 +37,7 @@ inline constexpr std::size_t kMaxSnrValueLength = 64;    // bytes of a setting v
 inline constexpr std::size_t kMaxGeodesyEntries = 256;   // key = value pairs of the geodesy block
 inline constexpr std::size_t kMaxText = 256;             // characters of a kept text (names, header fields)
 inline constexpr std::size_t kMaxNamedLines = 10;        // overlong lines named one by one in `errors`
+inline constexpr std::size_t kGridTokens = 15;           // tokens of a PRO, ELL or DTM record the grid is read from
 
 // A device's lever arm from the vessel's reference point, as the OF2 (or
 // OFF) record gives it: in the file's work units (HSP work_units: metres, US
@@ -102,6 +103,20 @@ struct SnrEntry {
   std::vector<std::string> last;
 };
 
+// A PRO, ELL or DTM record of a header.
+struct GeodesyRecord {
+  // Its tokens after the tag, each kept as a text is (cut to kMaxText
+  // characters): the first kGridTokens, and more while joined() is not cut.
+  std::vector<std::string> tokens;
+  // Given by a joined file's later header, the first header having none:
+  // compared across files, but not the grid the positions are in.
+  bool later_header = false;
+
+  // The record as written, for comparing files: its tokens joined by single
+  // blanks, cut to kMaxText characters with an ellipsis when longer.
+  std::string joined() const;
+};
+
 struct Summary {
   std::string filename;
   std::string filepath;
@@ -120,9 +135,10 @@ struct Summary {
   std::map<std::int64_t, Device> devices;
   std::optional<SurveyParameters> hsp;
   std::map<std::string, std::string> geodesy;
-  // The ELL, PRO and DTM records of the header: tag -> its fields joined by
-  // single blanks.
-  std::map<std::string, std::string> geodesy_records;
+  // The ELL, PRO and DTM records of the header by tag: the first header's
+  // (the last of a repeated tag); a joined file's later header adds those
+  // the first lacks.
+  std::map<std::string, GeodesyRecord> geodesy_records;
   bool has_svp = false;
   std::int64_t svc_count = 0;
   std::vector<std::pair<std::string, std::uint64_t>> data_counts;  // order of first appearance
@@ -143,11 +159,6 @@ struct Summary {
   bool read_whole = false;   // the file was read to its end without a failure
   std::uint64_t unreadable_lines = 0;  // lines longer than LineReader::kMaxLine, not read
   Track track;  // positions and FIX events, for the survey-track picture
-  // The first header's PRO, ELL and DTM records (projection, ellipsoid,
-  // datum shift) as their tokens after the tag; empty when it has none.
-  std::vector<std::string> projection;
-  std::vector<std::string> ellipsoid;
-  std::vector<std::string> datum_shift;
 };
 
 // What a reading hands on besides the summary: every position and event as

@@ -11,10 +11,17 @@
 namespace corvalen::hsx {
 
 gis::HsxGeodesy geodesy_of(const Summary& s) {
+  // The first header's records: a joined file's later header does not change the grid.
+  auto grid_tokens = [&s](const char* tag) {
+    const auto it = s.geodesy_records.find(tag);
+    if (it == s.geodesy_records.end() || it->second.later_header) return std::vector<std::string>();
+    const auto& tokens = it->second.tokens;
+    return std::vector<std::string>(tokens.begin(), tokens.begin() + std::min(tokens.size(), kGridTokens));
+  };
   gis::HsxGeodesy g;
-  g.projection = s.projection;
-  g.ellipsoid = s.ellipsoid;
-  g.datum_shift = s.datum_shift;
+  g.projection = grid_tokens("PRO");
+  g.ellipsoid = grid_tokens("ELL");
+  g.datum_shift = grid_tokens("DTM");
   g.ini = s.geodesy;
   // Older HSP records end before the work units: they give none.
   if (s.hsp && s.hsp->units_given) g.work_units = s.hsp->units;

@@ -107,6 +107,29 @@ std::string digits_text(const std::string& digits) {
   return digits.substr(0, cut) + "\u2026 (" + commas(static_cast<std::int64_t>(digits.size())) + " digits)";
 }
 
+// Writes a list's or an object's elements between its brackets, each by
+// append_one, stopping with "…" before the element that would start past
+// `budget` bytes of out; returns whether it stopped or an element was cut.
+template <typename Elements, typename AppendOne>
+bool append_elements(std::string& out, const Elements& elements, char open, char close, std::size_t budget,
+                     AppendOne append_one) {
+  out += open;
+  bool cut = false;
+  bool first = true;
+  for (const auto& element : elements) {
+    if (!first) out += ", ";
+    first = false;
+    if (out.size() >= budget) {
+      out += "\u2026";
+      cut = true;
+      break;
+    }
+    cut = append_one(element) || cut;
+  }
+  out += close;
+  return cut;
+}
+
 // Writes the value text of v. Lists and objects stop with "…" before the
 // element that would start past `budget` bytes of out; returns whether one
 // did.
@@ -123,42 +146,15 @@ bool append_value(std::string& out, const JsonValue& v, bool nested, std::size_t
         out += shown_text(v.as_text());
       }
       return false;
-    case JsonValue::Kind::Array: {
-      out += '[';
-      bool cut = false;
-      bool first = true;
-      for (const JsonValue& item : v.items()) {
-        if (!first) out += ", ";
-        first = false;
-        if (out.size() >= budget) {
-          out += "\u2026";
-          cut = true;
-          break;
-        }
-        cut = append_value(out, item, true, budget) || cut;
-      }
-      out += ']';
-      return cut;
-    }
-    case JsonValue::Kind::Object: {
-      out += '{';
-      bool cut = false;
-      bool first = true;
-      for (const auto& m : v.members()) {
-        if (!first) out += ", ";
-        first = false;
-        if (out.size() >= budget) {
-          out += "\u2026";
-          cut = true;
-          break;
-        }
+    case JsonValue::Kind::Array:
+      return append_elements(out, v.items(), '[', ']', budget,
+                             [&](const JsonValue& item) { return append_value(out, item, true, budget); });
+    case JsonValue::Kind::Object:
+      return append_elements(out, v.members(), '{', '}', budget, [&](const JsonValue::Member& m) {
         append_quoted(out, m.key);
         out += ": ";
-        cut = append_value(out, m.value, true, budget) || cut;
-      }
-      out += '}';
-      return cut;
-    }
+        return append_value(out, m.value, true, budget);
+      });
   }
   return false;
 }
