@@ -314,17 +314,17 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     for (const auto& [value, label] : k.choices) choices[k.key].push_back(value);
   }
   for (const auto& [key, value] : o.values) {
-    auto it = tool._vars.find(key);
+    auto it = tool.vars().find(key);
     const bool file = analyzer != nullptr && (key.empty() || key == FileAnalyzerTool::FILE_KEY ||
-                                              (it == tool._vars.end() && is_regular_file(key + "=" + value)));
+                                              (it == tool.vars().end() && is_regular_file(key + "=" + value)));
     if (file) {
       files.push_back(key.empty() || key == FileAnalyzerTool::FILE_KEY ? value : key + "=" + value);
       continue;
     }
     if (key.empty()) return usage("expected key=value, got '" + value + "'");
-    if (it == tool._vars.end()) {
+    if (it == tool.vars().end()) {
       std::string keys;
-      for (const auto& [k, h] : tool._vars) keys += " " + k;
+      for (const auto& [k, h] : tool.vars()) keys += " " + k;
       return usage("unknown key '" + key + "' for " + tool.name() + " (keys:" + keys + ")");
     }
     if (++times[key] > 1) return usage("'" + key + "' is given twice");
@@ -341,7 +341,7 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     }
     if (!it->second->set_from_text(text)) return usage("'" + key + "' is a checkbox: use true or false");
   }
-  if (!files.empty()) tool._vars.at(FileAnalyzerTool::FILE_KEY)->set(join_paths(files));
+  if (!files.empty()) tool.vars().at(FileAnalyzerTool::FILE_KEY)->set(join_paths(files));
   const auto buttons = tool.action_buttons();
   if (buttons.empty()) return usage(tool.name() + " has no action button");
   buttons.front()->click();
