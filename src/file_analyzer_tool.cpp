@@ -429,10 +429,6 @@ std::optional<std::string> FileAnalyzerTool::write_run_file(const std::string& /
 
 std::vector<Picture> FileAnalyzerTool::pictures(const FileOutcome& /*outcome*/, bool /*shown*/) const { return {}; }
 
-std::optional<std::string> FileAnalyzerTool::write_grid_file(const std::string& /*path*/) {
-  return "The " + name() + " writes no grid.";
-}
-
 ReportDocument FileAnalyzerTool::document(bool shown) const {
   return shown ? document_of(shown_, true) : document_of(last_, false);
 }

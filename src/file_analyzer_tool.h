@@ -70,10 +70,6 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // the window shows: its pictures then follow the user's view of them.
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
 
-  // The runner's --grid FILE: writes the grid of the run the window shows;
-  // the reason when it cannot (a tool without grids says so).
-  virtual std::optional<std::string> write_grid_file(const std::string& path);
-
   void run() override;
   bool takes_several_files() const override { return true; }
   void form_built() override;
@@ -93,9 +89,10 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   ReportDocument document(bool shown) const;
 
   // A file of the last run beyond its reports, for a runner option that
-  // names one (kind "track" for --track): writes it on the calling thread
-  // and returns what to print; throws ValueError to refuse. nullopt: the
-  // tool writes no file of that kind (the default).
+  // names one (kind "track" for --track, "grid" for --grid): writes it on
+  // the calling thread and returns what to print (empty: nothing); throws
+  // ValueError to refuse. nullopt: the tool writes no file of that kind
+  // (the default).
   virtual std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job);
 
   // "Export PDF…": the shown run as an A4 PDF (document(true)).

@@ -359,10 +359,20 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   }
   if (!o.grid.empty() && !analyzer->outcomes().empty()) {
     // The grid beside the report: a failed write is said and counts as a refusal.
-    if (const auto problem = analyzer->write_grid_file(o.grid)) {
+    std::optional<std::string> problem;
+    try {
+      JobControl job;
+      const auto written = analyzer->write_run_file("grid", o.grid, job);
+      if (!written) problem = "The " + tool.name() + " writes no grid.";
+      else if (!written->empty()) write_out(*written + "\n");
+    } catch (const ValueError& e) {
+      problem = e.what();
+    }
+    if (problem) {
       write_err(*problem + "\n");
       code = std::max(code, 1);
     }
+  }
   }
 
   if (!o.track.empty()) {
