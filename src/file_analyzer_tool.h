@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,43 @@
 
 #include "base_tool.h"
 #include "core/file_outcome.h"
+#include "core/paths.h"
 #include "widgets/report_document.h"
 
 namespace corvalen {
+
+// What a comparison across files compares: one entry per outcome, in the
+// order given (facts_of_files).
+template <class Facts>
+struct FactsOfFiles {
+  std::vector<const Facts*> files;
+  std::vector<std::shared_ptr<const Facts>> held;  // keeps what files points to
+};
+
+// Per outcome, the facts its analysis kept (the member `facts` of its data,
+// of type Data) or, for a file without them (not read, or refused), a
+// stand-in holding only the file's base name, marked as not read. Facts has
+// the members `name` and `read`, as the comparisons' own types do.
+template <class Data, class Facts>
+FactsOfFiles<Facts> facts_of_files(const std::vector<FileOutcome>& outcomes,
+                                   std::shared_ptr<const Facts> Data::*facts) {
+  FactsOfFiles<Facts> found;
+  found.files.reserve(outcomes.size());
+  found.held.reserve(outcomes.size());
+  for (const auto& o : outcomes) {
+    const auto data = std::static_pointer_cast<const Data>(o.data);
+    std::shared_ptr<const Facts> kept = data ? (*data).*facts : nullptr;
+    if (!kept) {
+      auto stand_in = std::make_shared<Facts>();
+      stand_in->name = base_name(o.path);
+      stand_in->read = false;
+      kept = std::move(stand_in);
+    }
+    found.files.push_back(kept.get());
+    found.held.push_back(std::move(kept));
+  }
+  return found;
+}
 
 class CORVALEN_API FileAnalyzerTool : public BaseTool {
  public:
