@@ -104,6 +104,11 @@ const char* kHelpText =
     "a refused file, 2 an unexpected error). A file that fails does not stop the\n"
     "others; they are read two at a time, and reported in the order given.\n"
     "\n"
+    "A file named in place of TOOL opens in the tool that takes it when dropped on\n"
+    "the window (by its name: *.hsx in the HSX File Analyzer), with the files after\n"
+    "it: corvalen-run day1/*.hsx runs corvalen-run \"HSX File Analyzer\" day1/*.hsx.\n"
+    "A word that names a tool is taken as the tool.\n"
+    "\n"
     "--summary csv prints CSV as RFC 4180 asks, tsv TSV without quoting (tabs and\n"
     "line breaks inside values become blanks), json an array of objects with\n"
     "numbers as numbers. The last column, error, holds the message of a file that\n"
@@ -188,6 +193,8 @@ struct Options {
   std::string track;
   std::string grid;
   std::string tool;
+  // A file named in the tool's place: it goes first into the file field.
+  std::string opened;
   std::vector<std::pair<std::string, std::string>> values;
 };
 
@@ -313,7 +320,12 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     if (k.kind != FormKey::Kind::Choice) continue;
     for (const auto& [value, label] : k.choices) choices[k.key].push_back(value);
   }
-  for (const auto& [key, value] : o.values) {
+  auto values = o.values;
+  // An analyzer's files are bare words; another tool's file is its field's value.
+  if (!o.opened.empty()) {
+    values.insert(values.begin(), {analyzer != nullptr ? std::string() : tool.file_key(), o.opened});
+  }
+  for (const auto& [key, value] : values) {
     auto it = tool.vars().find(key);
     const bool file = analyzer != nullptr && (key.empty() || key == FileAnalyzerTool::FILE_KEY ||
                                               (it == tool.vars().end() && is_regular_file(key + "=" + value)));
@@ -372,7 +384,6 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
       write_err(*problem + "\n");
       code = std::max(code, 1);
     }
-  }
   }
 
   if (!o.track.empty()) {
@@ -517,13 +528,20 @@ int run_headless(int argc, char** argv) {
     std::vector<std::string> names;
     for (const ToolClass* t : registry.all_tools()) names.push_back(t->NAME());
     const auto found = matching_names(o.tool, names);
-    if (found.empty()) return usage("no tool named '" + o.tool + "' (see --list)");
     if (found.size() > 1) {
       std::string list;
       for (const auto& f : found) list += "\n  " + f;
       return usage("'" + o.tool + "' fits several tools:" + list);
     }
-    cls = registry.find(found.front());
+    if (found.size() == 1) {
+      cls = registry.find(found.front());
+    } else {
+      // A file in the tool's place opens in the tool a drop on the window
+      // chooses, as the first of the files that follow.
+      if (is_regular_file(o.tool)) cls = registry.tool_for_file(o.tool);
+      if (cls == nullptr) return usage("no tool named '" + o.tool + "' (see --list)");
+      o.opened = o.tool;
+    }
   }
 
   // The tool on a panel of its own; nullptr (said on standard error) when it cannot be made.

@@ -123,6 +123,43 @@ TEST(SeveralFiles, ThePdfHoldsEveryReportLineInOrderAsText) {
   EXPECT_NE(line_at("ellipse_settings.json 0 No non-zero lever arms found"), extracted.end());
 }
 
+// A file named in the tool's place: the tool a drop on the window chooses by
+// the file's name ("*" takes what no other does), with the files after it.
+TEST(SeveralFiles, AFileInTheToolsPlaceRunsWithTheToolThatOpensIt) {
+  const std::string hsx_a = data_path("file_analyzers/hsx_day/line_0001.hsx");
+  const std::string hsx_b = data_path("file_analyzers/hsx_day/line_0002.hsx");
+  const std::string sbg = data_path("file_analyzers/sbg/ellipse_settings.json");
+  const std::string bin = data_path("file_analyzers/binary/twenty.bin");
+  struct Case {
+    std::vector<std::string> options;  // before the tool
+    std::vector<std::string> files;
+    std::string tool;
+    std::vector<std::string> values;  // after the files
+  };
+  const Case cases[] = {
+      {{}, {hsx_a, hsx_b}, "HSX File Analyzer", {}},
+      {{"--summary", "csv"}, {hsx_b, hsx_a}, "HSX File Analyzer", {"gap_threshold=5"}},
+      {{}, {sbg}, kSbg, {}},
+      {{}, {bin, sbg}, kBinary, {"show_hex=false"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> by_file = c.options;
+    by_file.insert(by_file.end(), c.files.begin(), c.files.end());
+    by_file.insert(by_file.end(), c.values.begin(), c.values.end());
+    std::vector<std::string> by_name = c.options;
+    by_name.push_back(c.tool);
+    by_name.insert(by_name.end(), c.files.begin(), c.files.end());
+    by_name.insert(by_name.end(), c.values.begin(), c.values.end());
+    const auto file_run = run_runner(by_file);
+    const auto name_run = run_runner(by_name);
+    EXPECT_EQ(name_run.exit_code, 0) << name_run.err;
+    EXPECT_FALSE(name_run.out.empty());
+    EXPECT_EQ(file_run.exit_code, name_run.exit_code) << c.files.front() << "\n" << file_run.err;
+    EXPECT_EQ(file_run.out, name_run.out) << c.files.front();
+    EXPECT_EQ(file_run.err, name_run.err) << c.files.front();
+  }
+}
+
 // --grid and --track through an analyzer that writes no file of that kind.
 TEST(RunFiles, AnAnalyzerSaysItWritesNoFileOfAKindNotItsOwn) {
   QTemporaryDir dir;
