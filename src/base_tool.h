@@ -148,7 +148,7 @@ class CORVALEN_API BaseTool {
   void show_error(std::string_view message);
   void show_info(std::string_view message);
 
-  void _build_header();
+  // What an action button calls: run() with its failures shown as dialogs.
   void _safe_run();
 
   // ---- Long runs on a worker thread ----
@@ -207,9 +207,6 @@ class CORVALEN_API BaseTool {
   // least 24 characters (or `chars`, when more), so the entries line up in one
   // column and no label touches its entry.
   QLabel* make_row_label(std::string_view text, int chars = 24);
-  // Sets the width of the form's row labels (see make_row_label); called
-  // once build_ui() has made the form.
-  void _align_row_labels();
   // An entry `width` characters wide, bound to holder. Enter in it runs the
   // tool (press_action).
   QLineEdit* make_entry(const Holder& holder, int width);
@@ -273,17 +270,31 @@ class CORVALEN_API BaseTool {
   std::string last_output_folder() const;
   void remember_output_folder(const std::string& path_in_folder);
 
+  // The panel the tool's form is built on.
+  QWidget* panel() const { return frame; }
+  // The form's value holders and widgets by key (the report area's under
+  // OUTPUT_KEY): for the runner, which fills the form, and the tests.
+  const std::map<std::string, Holder>& vars() const { return _vars; }
+  const std::map<std::string, QWidget*>& widgets() const { return _widgets; }
+
+ protected:
+  // What every tool's form is built with: its panel and the shell's theme.
   QWidget* frame;
   Theme theme;
-  std::map<std::string, Holder> _vars;
-  std::map<std::string, QWidget*> _widgets;
 
  private:
+  void _build_header();
+  // Sets the width of the form's row labels (see make_row_label); called
+  // once build_ui() has made the form.
+  void _align_row_labels();
   const Holder& holder(const std::string& key) const;
   QPlainTextEdit* output() const;
   // The file dialog of the picker of `key`; writes the pick into its field.
   void pick_files(const std::string& key, const FileTypes& filetypes, bool several);
 
+  // The form's holders and widgets by key (see vars() and widgets()).
+  std::map<std::string, Holder> _vars;
+  std::map<std::string, QWidget*> _widgets;
   ToolAttributes attributes_ = ToolAttributes::of<BaseTool>();
   std::vector<QPointer<QPushButton>> action_buttons_;
   std::vector<QPointer<QLabel>> row_labels_;

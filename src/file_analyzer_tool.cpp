@@ -297,7 +297,7 @@ void FileAnalyzerTool::show_pictures_of(std::size_t i) {
   const FileOutcome& o = shown_.outcomes[i];
   if (o.error && o.report.empty()) return;  // nothing to picture
   // show() writes the file's report too: the summary text stays, scrolled as it was.
-  auto* out = qobject_cast<QPlainTextEdit*>(_widgets.count(OUTPUT_KEY) ? _widgets.at(OUTPUT_KEY) : nullptr);
+  auto* out = qobject_cast<QPlainTextEdit*>(widgets().count(OUTPUT_KEY) ? widgets().at(OUTPUT_KEY) : nullptr);
   const int v = out ? out->verticalScrollBar()->value() : 0;
   const int h = out ? out->horizontalScrollBar()->value() : 0;
   show(o, false);
@@ -338,8 +338,8 @@ void FileAnalyzerTool::form_built() {
     const int row = summary_view_->currentRow();
     if (row >= 0) show_pictures_of(static_cast<std::size_t>(row));
   });
-  const auto out = _widgets.find(OUTPUT_KEY);
-  place(summary_view_.data(), {20, 4, 4}, ui::Anchor::Stretch, out != _widgets.end() ? out->second : nullptr);
+  const auto out = widgets().find(OUTPUT_KEY);
+  place(summary_view_.data(), {20, 4, 4}, ui::Anchor::Stretch, out != widgets().end() ? out->second : nullptr);
   ui::set_packed(summary_view_.data(), false);
   update_exports();
 }
@@ -366,7 +366,7 @@ namespace {
 std::optional<std::string> ask_save_path(FileAnalyzerTool& tool, const FileTypes& types, const std::string& name) {
   const std::string folder = tool.last_output_folder();
   const std::string suggested = folder.empty() ? name : QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name)).toStdString();
-  return desktop().ask_save_file(tool.frame->window(), types, suggested);
+  return desktop().ask_save_file(tool.panel()->window(), types, suggested);
 }
 
 }  // namespace
@@ -428,10 +428,6 @@ std::optional<std::string> FileAnalyzerTool::write_run_file(const std::string& /
 }
 
 std::vector<Picture> FileAnalyzerTool::pictures(const FileOutcome& /*outcome*/, bool /*shown*/) const { return {}; }
-
-std::optional<std::string> FileAnalyzerTool::write_grid_file(const std::string& /*path*/) {
-  return "The " + name() + " writes no grid.";
-}
 
 ReportDocument FileAnalyzerTool::document(bool shown) const {
   return shown ? document_of(shown_, true) : document_of(last_, false);

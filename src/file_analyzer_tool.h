@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,43 @@
 
 #include "base_tool.h"
 #include "core/file_outcome.h"
+#include "core/paths.h"
 #include "widgets/report_document.h"
 
 namespace corvalen {
+
+// What a comparison across files compares: one entry per outcome, in the
+// order given (facts_of_files).
+template <class Facts>
+struct FactsOfFiles {
+  std::vector<const Facts*> files;
+  std::vector<std::shared_ptr<const Facts>> held;  // keeps what files points to
+};
+
+// Per outcome, the facts its analysis kept (the member `facts` of its data,
+// of type Data) or, for a file without them (not read, or refused), a
+// stand-in holding only the file's base name, marked as not read. Facts has
+// the members `name` and `read`, as the comparisons' own types do.
+template <class Data, class Facts>
+FactsOfFiles<Facts> facts_of_files(const std::vector<FileOutcome>& outcomes,
+                                   std::shared_ptr<const Facts> Data::*facts) {
+  FactsOfFiles<Facts> found;
+  found.files.reserve(outcomes.size());
+  found.held.reserve(outcomes.size());
+  for (const auto& o : outcomes) {
+    const auto data = std::static_pointer_cast<const Data>(o.data);
+    std::shared_ptr<const Facts> kept = data ? (*data).*facts : nullptr;
+    if (!kept) {
+      auto stand_in = std::make_shared<Facts>();
+      stand_in->name = base_name(o.path);
+      stand_in->read = false;
+      kept = std::move(stand_in);
+    }
+    found.files.push_back(kept.get());
+    found.held.push_back(std::move(kept));
+  }
+  return found;
+}
 
 class CORVALEN_API FileAnalyzerTool : public BaseTool {
  public:
@@ -70,10 +105,6 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   // the window shows: its pictures then follow the user's view of them.
   virtual std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const;
 
-  // The runner's --grid FILE: writes the grid of the run the window shows;
-  // the reason when it cannot (a tool without grids says so).
-  virtual std::optional<std::string> write_grid_file(const std::string& path);
-
   void run() override;
   bool takes_several_files() const override { return true; }
   void form_built() override;
@@ -93,9 +124,10 @@ class CORVALEN_API FileAnalyzerTool : public BaseTool {
   ReportDocument document(bool shown) const;
 
   // A file of the last run beyond its reports, for a runner option that
-  // names one (kind "track" for --track): writes it on the calling thread
-  // and returns what to print; throws ValueError to refuse. nullopt: the
-  // tool writes no file of that kind (the default).
+  // names one (kind "track" for --track, "grid" for --grid): writes it on
+  // the calling thread and returns what to print (empty: nothing); throws
+  // ValueError to refuse. nullopt: the tool writes no file of that kind
+  // (the default).
   virtual std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job);
 
   // "Export PDF…": the shown run as an A4 PDF (document(true)).

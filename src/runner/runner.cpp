@@ -104,6 +104,11 @@ const char* kHelpText =
     "a refused file, 2 an unexpected error). A file that fails does not stop the\n"
     "others; they are read two at a time, and reported in the order given.\n"
     "\n"
+    "A file named in place of TOOL opens in the tool that takes it when dropped on\n"
+    "the window (by its name: *.hsx in the HSX File Analyzer), with the files after\n"
+    "it: corvalen-run day1/*.hsx runs corvalen-run \"HSX File Analyzer\" day1/*.hsx.\n"
+    "A word that names a tool is taken as the tool.\n"
+    "\n"
     "--summary csv prints CSV as RFC 4180 asks, tsv TSV without quoting (tabs and\n"
     "line breaks inside values become blanks), json an array of objects with\n"
     "numbers as numbers. The last column, error, holds the message of a file that\n"
@@ -188,6 +193,8 @@ struct Options {
   std::string track;
   std::string grid;
   std::string tool;
+  // A file named in the tool's place: it goes first into the file field.
+  std::string opened;
   std::vector<std::pair<std::string, std::string>> values;
 };
 
@@ -313,18 +320,23 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     if (k.kind != FormKey::Kind::Choice) continue;
     for (const auto& [value, label] : k.choices) choices[k.key].push_back(value);
   }
-  for (const auto& [key, value] : o.values) {
-    auto it = tool._vars.find(key);
+  auto values = o.values;
+  // An analyzer's files are bare words; another tool's file is its field's value.
+  if (!o.opened.empty()) {
+    values.insert(values.begin(), {analyzer != nullptr ? std::string() : tool.file_key(), o.opened});
+  }
+  for (const auto& [key, value] : values) {
+    auto it = tool.vars().find(key);
     const bool file = analyzer != nullptr && (key.empty() || key == FileAnalyzerTool::FILE_KEY ||
-                                              (it == tool._vars.end() && is_regular_file(key + "=" + value)));
+                                              (it == tool.vars().end() && is_regular_file(key + "=" + value)));
     if (file) {
       files.push_back(key.empty() || key == FileAnalyzerTool::FILE_KEY ? value : key + "=" + value);
       continue;
     }
     if (key.empty()) return usage("expected key=value, got '" + value + "'");
-    if (it == tool._vars.end()) {
+    if (it == tool.vars().end()) {
       std::string keys;
-      for (const auto& [k, h] : tool._vars) keys += " " + k;
+      for (const auto& [k, h] : tool.vars()) keys += " " + k;
       return usage("unknown key '" + key + "' for " + tool.name() + " (keys:" + keys + ")");
     }
     if (++times[key] > 1) return usage("'" + key + "' is given twice");
@@ -341,7 +353,7 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
     }
     if (!it->second->set_from_text(text)) return usage("'" + key + "' is a checkbox: use true or false");
   }
-  if (!files.empty()) tool._vars.at(FileAnalyzerTool::FILE_KEY)->set(join_paths(files));
+  if (!files.empty()) tool.vars().at(FileAnalyzerTool::FILE_KEY)->set(join_paths(files));
   const auto buttons = tool.action_buttons();
   if (buttons.empty()) return usage(tool.name() + " has no action button");
   buttons.front()->click();
@@ -359,7 +371,16 @@ int drive(BaseTool& tool, const Options& o, RecordingDesktop& recorder) {
   }
   if (!o.grid.empty() && !analyzer->outcomes().empty()) {
     // The grid beside the report: a failed write is said and counts as a refusal.
-    if (const auto problem = analyzer->write_grid_file(o.grid)) {
+    std::optional<std::string> problem;
+    try {
+      JobControl job;
+      const auto written = analyzer->write_run_file("grid", o.grid, job);
+      if (!written) problem = "The " + tool.name() + " writes no grid.";
+      else if (!written->empty()) write_out(*written + "\n");
+    } catch (const ValueError& e) {
+      problem = e.what();
+    }
+    if (problem) {
       write_err(*problem + "\n");
       code = std::max(code, 1);
     }
@@ -507,13 +528,20 @@ int run_headless(int argc, char** argv) {
     std::vector<std::string> names;
     for (const ToolClass* t : registry.all_tools()) names.push_back(t->NAME());
     const auto found = matching_names(o.tool, names);
-    if (found.empty()) return usage("no tool named '" + o.tool + "' (see --list)");
     if (found.size() > 1) {
       std::string list;
       for (const auto& f : found) list += "\n  " + f;
       return usage("'" + o.tool + "' fits several tools:" + list);
     }
-    cls = registry.find(found.front());
+    if (found.size() == 1) {
+      cls = registry.find(found.front());
+    } else {
+      // A file in the tool's place opens in the tool a drop on the window
+      // chooses, as the first of the files that follow.
+      if (is_regular_file(o.tool)) cls = registry.tool_for_file(o.tool);
+      if (cls == nullptr) return usage("no tool named '" + o.tool + "' (see --list)");
+      o.opened = o.tool;
+    }
   }
 
   // The tool on a panel of its own; nullptr (said on standard error) when it cannot be made.

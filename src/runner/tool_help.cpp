@@ -106,11 +106,11 @@ std::vector<std::string> matching_names(std::string_view wanted, const std::vect
 
 std::vector<FormKey> form_keys(const BaseTool& tool) {
   std::map<const QWidget*, std::string> key_of_widget;
-  for (const auto& [key, w] : tool._widgets) {
+  for (const auto& [key, w] : tool.widgets()) {
     if (key != BaseTool::OUTPUT_KEY && w != nullptr) key_of_widget[w] = key;
   }
   std::map<quintptr, std::string> key_of_holder;
-  for (const auto& [key, h] : tool._vars) key_of_holder[reinterpret_cast<quintptr>(h.get())] = key;
+  for (const auto& [key, h] : tool.vars()) key_of_holder[reinterpret_cast<quintptr>(h.get())] = key;
 
   std::vector<FormKey> keys;
   std::map<std::string, std::size_t> index;
@@ -120,7 +120,7 @@ std::vector<FormKey> form_keys(const BaseTool& tool) {
     index[key] = keys.size();
     FormKey k;
     k.key = key;
-    const Holder& h = tool._vars.at(key);
+    const Holder& h = tool.vars().at(key);
     if (h->kind() == ValueHolder::Kind::Boolean) {
       k.kind = FormKey::Kind::Boolean;
       k.default_value = h->get_bool() ? "true" : "false";
@@ -132,7 +132,7 @@ std::vector<FormKey> form_keys(const BaseTool& tool) {
   };
 
   // Depth first in the order made: the order the form shows its rows.
-  for (QWidget* w : tool.frame->findChildren<QWidget*>()) {
+  for (QWidget* w : tool.panel()->findChildren<QWidget*>()) {
     if (auto* radio = qobject_cast<QRadioButton*>(w)) {
       const QVariant holder = radio->property(ui::kRadioHolderProperty);
       const auto it = holder.isValid() ? key_of_holder.find(holder.value<quintptr>()) : key_of_holder.end();
@@ -145,7 +145,7 @@ std::vector<FormKey> form_keys(const BaseTool& tool) {
       continue;
     }
     const auto found = key_of_widget.find(w);
-    if (found == key_of_widget.end() || !tool._vars.count(found->second)) continue;
+    if (found == key_of_widget.end() || !tool.vars().count(found->second)) continue;
     FormKey& k = entry(found->second);
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
       k.label = shown_text(box->text());
@@ -159,7 +159,7 @@ std::vector<FormKey> form_keys(const BaseTool& tool) {
     }
   }
   // Keys with no widget on the form (values a tool keeps for itself).
-  for (const auto& [key, h] : tool._vars) entry(key);
+  for (const auto& [key, h] : tool.vars()) entry(key);
   return keys;
 }
 

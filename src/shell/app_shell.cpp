@@ -498,8 +498,8 @@ void AppShell::_open_tool(const ToolClass* cls, QWidget* strip, QLabel* label) {
   // A tool opened before comes back as it was left, scrolled where it was.
   if (const auto kept = tools_.find(cls); kept != tools_.end()) {
     BaseTool* tool = kept->second.get();
-    const auto at = scroll_of_.find(tool->frame);
-    show_panel(tool->frame, false, at != scroll_of_.end() ? at->second : 0);
+    const auto at = scroll_of_.find(tool->panel());
+    show_panel(tool->panel(), false, at != scroll_of_.end() ? at->second : 0);
     _active_tool = tool;
     shown_tool_ = cls->NAME();
     return;

@@ -53,19 +53,10 @@ class AppShell : public QMainWindow {
   AppShell(PluginRegistry& registry, const std::string& base_dir);
   ~AppShell() override;
 
-  void _apply_styles();
-  void _build_layout();
-  void _populate_sidebar();
-  void _add_sidebar_item(const ToolClass* cls);
-  void _add_sidebar_action(const std::string& text, std::function<void()> action);
-  void _open_tool(const ToolClass* cls, QWidget* strip, QLabel* label);
+  // The NAME of the active tool (active_tool()); empty when there is none.
   std::string _get_active_name() const;
-  void _make_tooltip(QWidget* widget, const std::string& text);
-
-  // Pages.
-  void _show_welcome();
+  // Shows the About page (the sidebar rows unmarked, the active tool kept).
   void _show_about();
-  void _show_logo(QWidget* parent);
 
   // Opens a tool as a click on its sidebar row does; false when no row has that NAME.
   bool open_tool_row(const std::string& name);
@@ -102,6 +93,37 @@ class AppShell : public QMainWindow {
   // The mailto: link of the About page's feedback label.
   static std::string feedback_link(const std::string& address, const std::string& version);
 
+  // The window's parts, for the tests.
+  // Each tool's sidebar row by NAME: the row's strip and its label.
+  const std::map<std::string, std::pair<QWidget*, QLabel*>>& sidebar_rows() const { return _sidebar_btns; }
+  QWidget* sidebar() const { return _sidebar; }
+  // The sidebar's title, "Corvalen Tools" (a click shows the welcome page).
+  QLabel* sidebar_title() const { return _sidebar_title; }
+  // The scrolling area of the tool rows, and the list inside it.
+  QScrollArea* sidebar_area() const { return _sidebar_canvas; }
+  QWidget* sidebar_list() const { return _sidebar_inner; }
+  // The scrolling area of the content, and the panel it shows (a tool's
+  // form or a page).
+  QScrollArea* content_area() const { return _content_canvas; }
+  QWidget* shown_panel() const { return _tool_frame; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void _apply_styles();
+  void _build_layout();
+  void _populate_sidebar();
+  void _add_sidebar_item(const ToolClass* cls);
+  void _add_sidebar_action(const std::string& text, std::function<void()> action);
+  void _open_tool(const ToolClass* cls, QWidget* strip, QLabel* label);
+  void _make_tooltip(QWidget* widget, const std::string& text);
+
+  // Pages.
+  void _show_welcome();
+  void _show_logo(QWidget* parent);
+
   PluginRegistry& registry;
   BaseTool* _active_tool = nullptr;
   std::map<std::string, std::pair<QWidget*, QLabel*>> _sidebar_btns;
@@ -114,11 +136,6 @@ class AppShell : public QMainWindow {
   QWidget* _tool_frame = nullptr;
   std::vector<QPixmap> _logo_photos;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
   void reset_rows();
   void scroll_units(QScrollArea* area, int units);
   void clear_panel();

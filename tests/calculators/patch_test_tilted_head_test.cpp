@@ -219,11 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The panel position of a widget placed on the tool's frame (0 is the header).
 int position_of(const PatchTestTiltedHeadTool& tool, QWidget* w) {
-  return tool.frame->layout()->indexOf(corvalen::ui::slot_of(w));
+  return tool.panel()->layout()->indexOf(corvalen::ui::slot_of(w));
 }
 
 QLabel* sign_conventions(const PatchTestTiltedHeadTool& tool) {
-  for (auto* l : tool.frame->findChildren<QLabel*>()) {
+  for (auto* l : tool.panel()->findChildren<QLabel*>()) {
     if (l->text().startsWith(QStringLiteral("Sign conventions:"))) return l;
   }
   return nullptr;

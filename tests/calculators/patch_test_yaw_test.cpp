@@ -154,9 +154,9 @@ class WithoutDiagram : public PatchTestYawTool {
 
 // The panel position of the first form row after the header (and the diagram, if any).
 int inputs_caption_position(const PatchTestYawTool& tool) {
-  for (auto* l : tool.frame->findChildren<QLabel*>()) {
+  for (auto* l : tool.panel()->findChildren<QLabel*>()) {
     if (l->text() == QStringLiteral("Inputs")) {
-      return tool.frame->layout()->indexOf(corvalen::ui::slot_of(l->parentWidget()));
+      return tool.panel()->layout()->indexOf(corvalen::ui::slot_of(l->parentWidget()));
     }
   }
   return -1;
@@ -166,7 +166,7 @@ TEST(PatchTestYaw, FormOpensWithTheDiagramAtItsOwnSize) {
   ToolFixture<PatchTestYawTool> f;
   ASSERT_FALSE(f.tool->_photo.isNull());
   EXPECT_EQ(f.tool->_photo->pixmap().size(), QSize(420, 242));
-  EXPECT_EQ(f.tool->frame->layout()->indexOf(corvalen::ui::slot_of(f.tool->_photo)), 1);
+  EXPECT_EQ(f.tool->panel()->layout()->indexOf(corvalen::ui::slot_of(f.tool->_photo)), 1);
   EXPECT_EQ(inputs_caption_position(*f.tool), 2);
 }
 

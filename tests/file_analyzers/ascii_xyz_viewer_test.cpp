@@ -69,11 +69,11 @@ TEST(AsciiXYZForm, RowsAndDefaults) {
       {"filepath", ""}, {"delimiter", "Auto-detect"}, {"skip_rows", "0"},
       {"preview_n", "20"}, {"depth_col", "2"}, {"depth_thresh", "100"}};
   for (const auto& [key, value] : defaults) {
-    ASSERT_TRUE(f.tool->_vars.count(key)) << key;
-    EXPECT_EQ(f.tool->_vars.at(key)->get(), value) << key;
+    ASSERT_TRUE(f.tool->vars().count(key)) << key;
+    EXPECT_EQ(f.tool->vars().at(key)->get(), value) << key;
   }
   EXPECT_FALSE(f.tool->get_bool("flag_depth"));
-  auto* combo = qobject_cast<QComboBox*>(f.tool->_widgets.at("delimiter"));
+  auto* combo = qobject_cast<QComboBox*>(f.tool->widgets().at("delimiter"));
   ASSERT_NE(combo, nullptr);
   QStringList options;
   for (int i = 0; i < combo->count(); ++i) options << combo->itemText(i);

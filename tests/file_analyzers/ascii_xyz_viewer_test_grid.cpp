@@ -380,7 +380,7 @@ TEST(AsciiXYZGrid, ExportGridInTheWindowWritesTheMapShown) {
   const std::string xyz = write_points(dir, "block.xyz", regular(0.0, 0.0, 1.0, 30, [](int, int) { return -5.0; }));
   ToolFixture<AsciiXYZTool> f;
   QPushButton* button = nullptr;
-  for (auto* b : f.tool->frame->findChildren<QPushButton*>()) {
+  for (auto* b : f.tool->panel()->findChildren<QPushButton*>()) {
     if (b->text() == "Export grid\u2026") button = b;
   }
   ASSERT_NE(button, nullptr);

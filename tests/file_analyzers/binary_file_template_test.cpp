@@ -160,7 +160,7 @@ class DerivedCopy : public ::testing::Test {
 TEST_F(DerivedCopy, OwnAttributesAndTheTemplateForm) {
   EXPECT_EQ(tool->attributes().CATEGORY, "File Analyzers");
   EXPECT_EQ(tool->attributes().DESCRIPTION, "Pings and depths of .cvsl sounding logs.");
-  EXPECT_TRUE(tool->_vars.count("max_records") && tool->_vars.count("show_raw"));
+  EXPECT_TRUE(tool->vars().count("max_records") && tool->vars().count("show_raw"));
   const auto* copy = dynamic_cast<BinaryFileTemplate*>(tool.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->format().magic_bytes, "CVSL");

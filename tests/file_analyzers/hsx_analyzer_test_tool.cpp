@@ -395,7 +395,7 @@ class HsxTool : public ::testing::Test {
 TEST_F(HsxTool, FormRows) {
   EXPECT_EQ(f.tool->action_buttons().size(), 1u);
   EXPECT_EQ(f.tool->action_buttons()[0]->text().replace("&&", "&"), "Analyze & Plot");
-  EXPECT_TRUE(f.tool->_vars.count("filepath"));
+  EXPECT_TRUE(f.tool->vars().count("filepath"));
   EXPECT_NE(f.tool->plot_container(), nullptr);
 }
 

@@ -147,7 +147,7 @@ TEST_F(SbgTool, Form) {
   ASSERT_EQ(f.tool->action_buttons().size(), 1u);
   // Shown as "Analyze & Plot": a doubled ampersand is one ampersand on a button.
   EXPECT_EQ(f.tool->action_buttons()[0]->text().toStdString(), "Analyze && Plot");
-  EXPECT_TRUE(f.tool->_vars.count("filepath"));
+  EXPECT_TRUE(f.tool->vars().count("filepath"));
   EXPECT_EQ(plot_children(), 0u);
 }
 
@@ -369,7 +369,7 @@ TEST_F(SbgTool, FilesLargerThan64MBAreRefusedUnread) {
 
 TEST_F(SbgTool, OpenInTextEditor) {
   QPushButton* editor = nullptr;
-  for (QPushButton* b : f.tool->frame->findChildren<QPushButton*>()) {
+  for (QPushButton* b : f.tool->panel()->findChildren<QPushButton*>()) {
     if (b->text() == "Open in Text Editor") editor = b;
   }
   ASSERT_NE(editor, nullptr);

@@ -89,7 +89,7 @@ class AnalyzerWindow : public ::testing::Test {
   FileAnalyzerTool& run(const std::string& name, const std::vector<std::string>& files) {
     const bool shown = shell->active_tool() != nullptr && shell->active_tool()->name() == name;
     FileAnalyzerTool& tool = shown ? analyzer() : open(name);
-    tool._vars.at("filepath")->set(join_paths(files));
+    tool.vars().at("filepath")->set(join_paths(files));
     testing::press_action(tool);
     return tool;
   }
@@ -97,7 +97,7 @@ class AnalyzerWindow : public ::testing::Test {
     QList<QUrl> urls;
     for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
     dragged.setUrls(urls);
-    QWidget* target = shell->_content_canvas->viewport();
+    QWidget* target = shell->content_area()->viewport();
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -119,7 +119,7 @@ TEST_F(AnalyzerWindow, TheFileDialogPicksSeveralIntoAQuotedList) {
   rec.settings["folders/" + kHsx] = "/data/surveys";
   FileAnalyzerTool& tool = open(kHsx);
   rec.queued_selections = {{"/data/surveys/line 1.hsx", "/data/surveys/line 2.hsx"}};
-  QPushButton* browse = button(tool.frame, "Browse\u2026");
+  QPushButton* browse = button(tool.panel(), "Browse\u2026");
   ASSERT_NE(browse, nullptr);
   browse->click();
   EXPECT_EQ(tool.get("filepath"), "\"/data/surveys/line 1.hsx\" \"/data/surveys/line 2.hsx\"");
@@ -233,7 +233,7 @@ TEST_F(AnalyzerWindow, SaveSummaryWritesTheRunnersCsv) {
   QTemporaryDir dir;
   const std::vector<std::string> files{hsx("real_header.hsx"), hsx("missing.hsx"), hsx("devices.hsx")};
   FileAnalyzerTool& tool = open(kHsx);
-  QPushButton* save = button(tool.frame, "Save summary\u2026");
+  QPushButton* save = button(tool.panel(), "Save summary\u2026");
   ASSERT_NE(save, nullptr);
   EXPECT_FALSE(save->isEnabled());  // nothing to save before a run
   run(kHsx, files);
@@ -266,7 +266,7 @@ TEST_F(AnalyzerWindow, ExportPdfHoldsTheTableThenEachReportAndItsPictures) {
   QTemporaryDir dir;
   const std::vector<std::string> files{hsx("real_header.hsx"), hsx("devices.hsx")};
   FileAnalyzerTool& tool = open(kHsx);
-  QPushButton* pdf_button = button(tool.frame, "Export PDF\u2026");
+  QPushButton* pdf_button = button(tool.panel(), "Export PDF\u2026");
   ASSERT_NE(pdf_button, nullptr);
   EXPECT_FALSE(pdf_button->isEnabled());
   run(kHsx, files);
@@ -357,7 +357,7 @@ QImage painted(const Picture& picture) {
 TEST_F(AnalyzerWindow, TheDocumentDrawsTheShownLeverArmsAsTheUserTurnedThem) {
   // The window shows the pictures of the first file read: here the second given.
   FileAnalyzerTool& tool = run(kHsx, {hsx("missing.hsx"), hsx("real_header.hsx"), hsx("devices.hsx")});
-  auto* view = tool.frame->findChild<LeverArmView*>();
+  auto* view = tool.panel()->findChild<LeverArmView*>();
   ASSERT_NE(view, nullptr);
   view->set_view(35.0, 120.0, 2.0);
   const ReportDocument turned = tool.document(true);
@@ -397,10 +397,10 @@ TEST_F(AnalyzerWindow, AFileThatFailsLeavesTheShownRunToExport) {
   // The window still shows the first file: the exports save it, not the failure.
   ASSERT_EQ(tool.shown_outcomes().size(), 1u);
   EXPECT_EQ(tool.shown_outcomes()[0].path, good);
-  EXPECT_TRUE(button(tool.frame, "Export PDF\u2026")->isEnabled());
+  EXPECT_TRUE(button(tool.panel(), "Export PDF\u2026")->isEnabled());
   const std::string csv = dir.filePath("s.csv").toStdString();
   recorder.desktop().queued_saves = {csv};
-  button(tool.frame, "Save summary\u2026")->click();
+  button(tool.panel(), "Save summary\u2026")->click();
   EXPECT_EQ(read_file(csv), run_runner({"--summary", "csv", kSbg, good}).out);
   const auto doc = document_lines(tool.document(true));
   const auto shown = lines_of(report);

@@ -89,7 +89,7 @@ TEST_F(BackgroundRun, KeepsTheEventLoopTurningAndTheButtonDisabled) {
   start();
   ASSERT_TRUE(f.tool->busy());
   EXPECT_FALSE(button()->isEnabled());
-  EXPECT_EQ(f.tool->frame->cursor().shape(), Qt::BusyCursor);
+  EXPECT_EQ(f.tool->panel()->cursor().shape(), Qt::BusyCursor);
 
   // A probe timer on the window's thread: while the job works, the gap
   // between its ticks shows how long the window would be frozen.
@@ -116,7 +116,7 @@ TEST_F(BackgroundRun, KeepsTheEventLoopTurningAndTheButtonDisabled) {
   EXPECT_EQ(gate.started.load(), 1);
   EXPECT_EQ(f.report(), "done");
   EXPECT_TRUE(button()->isEnabled());
-  EXPECT_EQ(f.tool->frame->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(f.tool->panel()->cursor().shape(), Qt::ArrowCursor);
   EXPECT_FALSE(strip_shown(*f.tool));
   EXPECT_TRUE(f.dialogs().empty());
 }

@@ -101,7 +101,7 @@ TEST(BaseToolForm, DropdownDefaults) {
   EXPECT_EQ(f.tool->get("unit"), "Metres");  // empty default: first option
   EXPECT_EQ(f.tool->get("odd"), "Z");        // a default not among the options is still shown
   EXPECT_EQ(f.tool->get("none"), "");
-  auto* odd = qobject_cast<QComboBox*>(f.tool->_widgets.at("odd"));
+  auto* odd = qobject_cast<QComboBox*>(f.tool->widgets().at("odd"));
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(odd->currentIndex(), -1);
   EXPECT_EQ(odd->placeholderText(), "Z");
@@ -109,24 +109,24 @@ TEST(BaseToolForm, DropdownDefaults) {
 
 TEST(BaseToolForm, HoldersAreBoundBothWays) {
   ToolFixture<ProbeTool> f;
-  auto* entry = qobject_cast<QLineEdit*>(f.tool->_widgets.at("depth"));
+  auto* entry = qobject_cast<QLineEdit*>(f.tool->widgets().at("depth"));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text(), "12.5");
-  f.tool->_vars.at("depth")->set("40");
+  f.tool->vars().at("depth")->set("40");
   EXPECT_EQ(entry->text(), "40");
   entry->clear();
   QTest::keyClicks(entry, "33.5");
   EXPECT_EQ(f.tool->get("depth"), "33.5");
 
-  auto* combo = qobject_cast<QComboBox*>(f.tool->_widgets.at("unit"));
-  f.tool->_vars.at("unit")->set("US Survey Feet");
+  auto* combo = qobject_cast<QComboBox*>(f.tool->widgets().at("unit"));
+  f.tool->vars().at("unit")->set("US Survey Feet");
   EXPECT_EQ(combo->currentText(), "US Survey Feet");
 
-  auto* box = qobject_cast<QCheckBox*>(f.tool->_widgets.at("flag"));
+  auto* box = qobject_cast<QCheckBox*>(f.tool->widgets().at("flag"));
   EXPECT_FALSE(f.tool->get_bool("flag"));
   box->click();
   EXPECT_TRUE(f.tool->get_bool("flag"));
-  f.tool->_vars.at("flag")->set_bool(false);
+  f.tool->vars().at("flag")->set_bool(false);
   EXPECT_FALSE(box->isChecked());
 
   auto radios = f.panel->findChildren<QRadioButton*>();
@@ -137,7 +137,7 @@ TEST(BaseToolForm, HoldersAreBoundBothWays) {
   EXPECT_FALSE(radios[0]->isChecked());
   radios[1]->click();  // clicking the chosen one keeps it chosen
   EXPECT_TRUE(radios[1]->isChecked());
-  f.tool->_vars.at("mode")->set("neither");
+  f.tool->vars().at("mode")->set("neither");
   EXPECT_FALSE(radios[0]->isChecked());
   EXPECT_FALSE(radios[1]->isChecked());
 }
@@ -145,9 +145,9 @@ TEST(BaseToolForm, HoldersAreBoundBothWays) {
 TEST(BaseToolForm, SubscribersSeeEveryWrite) {
   ToolFixture<ProbeTool> f;
   int writes = 0;
-  f.tool->_vars.at("unit")->subscribe([&] { ++writes; });
-  f.tool->_vars.at("unit")->set("Metres");
-  f.tool->_vars.at("unit")->set("Metres");
+  f.tool->vars().at("unit")->subscribe([&] { ++writes; });
+  f.tool->vars().at("unit")->set("Metres");
+  f.tool->vars().at("unit")->set("Metres");
   EXPECT_EQ(writes, 2);
 }
 

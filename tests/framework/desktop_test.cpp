@@ -123,7 +123,7 @@ TEST_F(RealShell, OpenFileFillsThePathAndRunsTheTool) {
   EXPECT_EQ(active().result_text(), testing::read_file(testing::data_path("file_analyzers/hsx/real_header.report.txt")));
   EXPECT_TRUE(recorder.dialogs().empty());
   // Its sidebar row is the selected one.
-  EXPECT_EQ(shell->_sidebar_btns.at("HSX File Analyzer").first->palette().color(QPalette::Window), QColor("#1a6fa8"));
+  EXPECT_EQ(shell->sidebar_rows().at("HSX File Analyzer").first->palette().color(QPalette::Window), QColor("#1a6fa8"));
 
   const std::string xyz = testing::data_path("file_analyzers/xyz/survey.xyz");
   ASSERT_TRUE(shell->open_file(xyz));
@@ -159,7 +159,7 @@ TEST_F(RealShell, DroppedFilesOpenTheFirstWhereverTheyLand) {
   ASSERT_TRUE(shell->open_tool_row("Range & Bearing"));
   // Dropped on an entry of the open calculator: the entry does not take the
   // file's address as text; the file opens in its own tool.
-  auto* entry = qobject_cast<QLineEdit*>(active()._widgets.at("lat_a"));
+  auto* entry = qobject_cast<QLineEdit*>(active().widgets().at("lat_a"));
   ASSERT_NE(entry, nullptr);
   const std::string json = testing::data_path("file_analyzers/sbg/full_config.json");
   const std::string hsx = testing::data_path("file_analyzers/hsx/real_header.hsx");
@@ -172,7 +172,7 @@ TEST_F(RealShell, DroppedFilesOpenTheFirstWhereverTheyLand) {
 
   // Text dropped on an entry is the entry's business.
   ASSERT_TRUE(shell->open_tool_row("Range & Bearing"));
-  auto* lat = qobject_cast<QLineEdit*>(active()._widgets.at("lat_a"));
+  auto* lat = qobject_cast<QLineEdit*>(active().widgets().at("lat_a"));
   text.setText(QStringLiteral("12.5"));
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(lat, &enter);
@@ -294,12 +294,12 @@ TEST(FileDialogs, StartInTheFolderTheToolUsedLast) {
 TEST(Keyboard, EnterInAnyEntryRunsTheCalculator) {
   ToolFixture<CalcTool> f;
   f.panel->show();
-  auto* b = qobject_cast<QLineEdit*>(f.tool->_widgets.at("b"));
+  auto* b = qobject_cast<QLineEdit*>(f.tool->widgets().at("b"));
   b->setFocus();
   QTest::keyClick(b, Qt::Key_Return);
   EXPECT_EQ(f.report(), "sum 5.000000");
-  f.tool->_vars.at("a")->set("x");
-  QTest::keyClick(qobject_cast<QLineEdit*>(f.tool->_widgets.at("a")), Qt::Key_Enter);
+  f.tool->vars().at("a")->set("x");
+  QTest::keyClick(qobject_cast<QLineEdit*>(f.tool->widgets().at("a")), Qt::Key_Enter);
   EXPECT_EQ(f.report(), "sum 5.000000");  // refused: the report stays, the dialog says why
   EXPECT_EQ(f.recorder.only().message, "'x' is not a valid number for First value");
 }
@@ -309,7 +309,7 @@ TEST_F(RealShell, EnterRunsARealCalculator) {
   BaseTool& tool = active();
   EXPECT_EQ(tool.result_text(), "");
   QLineEdit* entry = nullptr;
-  for (const auto& [key, widget] : tool._widgets) {
+  for (const auto& [key, widget] : tool.widgets()) {
     if (auto* e = qobject_cast<QLineEdit*>(widget)) entry = e;
   }
   ASSERT_NE(entry, nullptr);
@@ -387,7 +387,7 @@ TEST(SaveReport, WritesTheReportAsUtf8) {
 TEST(ReportMenu, OffersCopyAndSelectAll) {
   ToolFixture<FileTool> f;
   f.press();
-  auto* out = qobject_cast<QPlainTextEdit*>(f.tool->_widgets.at(BaseTool::OUTPUT_KEY));
+  auto* out = qobject_cast<QPlainTextEdit*>(f.tool->widgets().at(BaseTool::OUTPUT_KEY));
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->contextMenuPolicy(), Qt::ActionsContextMenu);
   const auto actions = out->actions();
@@ -441,15 +441,15 @@ TEST_F(RealShell, WheelScrollsThePageOverTheReportAndPassesCtrlToTheView) {
   ASSERT_TRUE(shell->open_file(testing::data_path("file_analyzers/hsx/real_header.hsx")));
   BaseTool& tool = active();
   QApplication::processEvents();
-  QScrollBar* page = shell->_content_canvas->verticalScrollBar();
-  auto* out = qobject_cast<QPlainTextEdit*>(tool._widgets.at(BaseTool::OUTPUT_KEY));
+  QScrollBar* page = shell->content_area()->verticalScrollBar();
+  auto* out = qobject_cast<QPlainTextEdit*>(tool.widgets().at(BaseTool::OUTPUT_KEY));
   QScrollBar* report = out->verticalScrollBar();
   ASSERT_GT(report->maximum(), 0);
   ASSERT_GT(page->maximum(), 0);
   quint64 t = 100;
 
   // Over the 3-D view: the plain wheel scrolls the page, the view keeps its zoom.
-  auto* view = tool.frame->findChild<LeverArmView*>();
+  auto* view = tool.panel()->findChild<LeverArmView*>();
   ASSERT_NE(view, nullptr);
   wheel(view, -120, ++t);
   EXPECT_GT(page->value(), 0);
@@ -478,7 +478,7 @@ TEST_F(RealShell, WheelOverADropDownScrollsThePageAndKeepsItsValue) {
   QApplication::processEvents();
   QComboBox* combo = nullptr;
   std::string key;
-  for (const auto& [k, w] : tool._widgets) {
+  for (const auto& [k, w] : tool.widgets()) {
     if (auto* c = qobject_cast<QComboBox*>(w)) {
       combo = c;
       key = k;
@@ -486,7 +486,7 @@ TEST_F(RealShell, WheelOverADropDownScrollsThePageAndKeepsItsValue) {
   }
   ASSERT_NE(combo, nullptr);
   const std::string value = tool.get(key);
-  QScrollBar* page = shell->_content_canvas->verticalScrollBar();
+  QScrollBar* page = shell->content_area()->verticalScrollBar();
   ASSERT_GT(page->maximum(), 0);
   wheel(combo, -120, 7);
   EXPECT_GT(page->value(), 0);
@@ -505,19 +505,19 @@ QLabel* shown_tooltip() {
 
 TEST_F(RealShell, TooltipsFitTheirTextAndLeaveWhenTheSidebarScrolls) {
   QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(shell->_sidebar_title, &enter);
+  QApplication::sendEvent(shell->sidebar_title(), &enter);
   QLabel* home = shown_tooltip();
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(home->text(), "Home");
   EXPECT_FALSE(home->wordWrap());
   EXPECT_GE(home->width(), home->sizeHint().width());
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(shell->_sidebar_title, &leave);
+  QApplication::sendEvent(shell->sidebar_title(), &leave);
   EXPECT_EQ(shown_tooltip(), nullptr);
 
   // The logo's "Visit <host>" on one line.
   QLabel* logo = nullptr;
-  for (QLabel* l : shell->_tool_frame->findChildren<QLabel*>()) {
+  for (QLabel* l : shell->shown_panel()->findChildren<QLabel*>()) {
     if (!l->pixmap().isNull()) logo = l;
   }
   ASSERT_NE(logo, nullptr);
@@ -532,16 +532,16 @@ TEST_F(RealShell, TooltipsFitTheirTextAndLeaveWhenTheSidebarScrolls) {
   // A long description wraps at 220 px of text.
   shell->resize(900, 600);
   QApplication::processEvents();
-  QLabel* row = shell->_sidebar_btns.at("Patch Test \u2013 Tilted Head Line Spacing").second;
+  QLabel* row = shell->sidebar_rows().at("Patch Test \u2013 Tilted Head Line Spacing").second;
   QApplication::sendEvent(row, &enter);
   QPointer<QLabel> tip = shown_tooltip();
   ASSERT_NE(tip, nullptr);
   EXPECT_TRUE(tip->wordWrap());
   EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
   // The pointer stays, the list scrolls beneath it: the tooltip goes.
-  QScrollBar* list = shell->_sidebar_canvas->verticalScrollBar();
+  QScrollBar* list = shell->sidebar_area()->verticalScrollBar();
   ASSERT_GT(list->maximum(), 0);
-  wheel(shell->_sidebar_canvas->viewport(), -120, 1);
+  wheel(shell->sidebar_area()->viewport(), -120, 1);
   EXPECT_GT(list->value(), 0);
   QApplication::processEvents();
   EXPECT_TRUE(tip.isNull() || !tip->isVisible());

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fstream>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -119,6 +121,71 @@ TEST(SeveralFiles, ThePdfHoldsEveryReportLineInOrderAsText) {
   EXPECT_LT(line_at("file lever_arms warnings error"), line_at("ellipse_settings.json 0 No non-zero lever arms found"));
   EXPECT_LT(line_at("ellipse_settings.json 0 No non-zero lever arms found"), line_at("==> " + a + " <=="));
   EXPECT_NE(line_at("ellipse_settings.json 0 No non-zero lever arms found"), extracted.end());
+}
+
+// A file named in the tool's place: the tool a drop on the window chooses by
+// the file's name ("*" takes what no other does), with the files after it.
+TEST(SeveralFiles, AFileInTheToolsPlaceRunsWithTheToolThatOpensIt) {
+  const std::string hsx_a = data_path("file_analyzers/hsx_day/line_0001.hsx");
+  const std::string hsx_b = data_path("file_analyzers/hsx_day/line_0002.hsx");
+  const std::string sbg = data_path("file_analyzers/sbg/ellipse_settings.json");
+  const std::string bin = data_path("file_analyzers/binary/twenty.bin");
+  struct Case {
+    std::vector<std::string> options;  // before the tool
+    std::vector<std::string> files;
+    std::string tool;
+    std::vector<std::string> values;  // after the files
+  };
+  const Case cases[] = {
+      {{}, {hsx_a, hsx_b}, "HSX File Analyzer", {}},
+      {{"--summary", "csv"}, {hsx_b, hsx_a}, "HSX File Analyzer", {"gap_threshold=5"}},
+      {{}, {sbg}, kSbg, {}},
+      {{}, {bin, sbg}, kBinary, {"show_hex=false"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> by_file = c.options;
+    by_file.insert(by_file.end(), c.files.begin(), c.files.end());
+    by_file.insert(by_file.end(), c.values.begin(), c.values.end());
+    std::vector<std::string> by_name = c.options;
+    by_name.push_back(c.tool);
+    by_name.insert(by_name.end(), c.files.begin(), c.files.end());
+    by_name.insert(by_name.end(), c.values.begin(), c.values.end());
+    const auto file_run = run_runner(by_file);
+    const auto name_run = run_runner(by_name);
+    EXPECT_EQ(name_run.exit_code, 0) << name_run.err;
+    EXPECT_FALSE(name_run.out.empty());
+    EXPECT_EQ(file_run.exit_code, name_run.exit_code) << c.files.front() << "\n" << file_run.err;
+    EXPECT_EQ(file_run.out, name_run.out) << c.files.front();
+    EXPECT_EQ(file_run.err, name_run.err) << c.files.front();
+  }
+}
+
+// --grid and --track through an analyzer that writes no file of that kind.
+TEST(RunFiles, AnAnalyzerSaysItWritesNoFileOfAKindNotItsOwn) {
+  QTemporaryDir dir;
+  const std::string hsx = data_path("file_analyzers/hsx_day/line_0001.hsx");
+  const std::string grid = dir.filePath("day.tif").toStdString();
+  // The grid beside the reports: the report as ever, the refusal said, exit 1.
+  const auto plain = run_runner({"HSX File Analyzer", hsx});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  const auto with_grid = run_runner({"--grid", grid, "HSX File Analyzer", hsx});
+  EXPECT_EQ(with_grid.exit_code, 1);
+  EXPECT_EQ(with_grid.out, plain.out);
+  EXPECT_EQ(with_grid.err, "The HSX File Analyzer writes no grid.\n");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(grid)));
+
+  // A track instead of the reports: a usage mistake, nothing printed.
+  const std::string xyz = dir.filePath("block.xyz").toStdString();
+  std::ofstream(xyz) << "0 0 -5\n1 0 -5\n0 1 -6\n1 1 -6\n";
+  const std::string track = dir.filePath("day.gpkg").toStdString();
+  const auto with_track = run_runner({"--track", track, "ASCII XYZ Viewer", xyz});
+  EXPECT_EQ(with_track.exit_code, 64);
+  EXPECT_EQ(with_track.out, "");
+  EXPECT_NE(with_track.err.find("corvalen-run: --track goes with the HSX File Analyzer; ASCII XYZ Viewer writes no "
+                                "track\nusage: corvalen-run"),
+            std::string::npos)
+      << with_track.err;
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(track)));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Summary tables of several files: the file field's path list, and the
-// CSV, TSV, JSON and aligned forms of the table.
+// CSV, TSV, JSON and aligned forms of the table; what a comparison across
+// the files gathers of their outcomes.
 #include "core/file_outcome.h"
 
 #include <gtest/gtest.h>
+
+#include "file_analyzer_tool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +106,60 @@ TEST(SummaryTable, AlignedTextRightAlignsNumbers) {
   EXPECT_EQ(lines[2], "/data/a.xyz          12");
   EXPECT_EQ(lines[3], "/data/b c.xyz         7");
   EXPECT_EQ(lines[4], "/data/missing.xyz        File not found: /data/missing.xyz");
+}
+
+// What a comparison across files is handed: per outcome in order, the
+// facts its analysis kept, or a stand-in named after the file.
+struct Facts {
+  std::string name;
+  bool read = true;
+  int value = 0;
+};
+struct Kept {
+  std::shared_ptr<const Facts> facts;
+};
+
+FileOutcome outcome_with(const std::string& path, std::shared_ptr<const void> data) {
+  FileOutcome o;
+  o.path = path;
+  o.data = std::move(data);
+  return o;
+}
+
+TEST(FactsOfFiles, EachOutcomeGivesItsKeptFactsOrAStandInNamedAfterItsFile) {
+  auto first = std::make_shared<const Facts>(Facts{"first.hsx", true, 1});
+  auto third = std::make_shared<const Facts>(Facts{"third.hsx", true, 3});
+  std::vector<FileOutcome> outcomes{
+      outcome_with("/day/first.hsx", std::make_shared<const Kept>(Kept{first})),
+      outcome_with("/day/missing one.hsx", nullptr),                   // not read
+      outcome_with("/day/third.hsx", std::make_shared<const Kept>(Kept{third})),
+      outcome_with("/day/sub/refused.hsx", std::make_shared<const Kept>()),  // read, nothing kept
+  };
+  const auto found = facts_of_files(outcomes, &Kept::facts);
+  ASSERT_EQ(found.files.size(), outcomes.size());
+  // The kept facts themselves, not copies, in the order given.
+  EXPECT_EQ(found.files[0], first.get());
+  EXPECT_EQ(found.files[2], third.get());
+  struct Expected {
+    std::string name;
+    bool read;
+    int value;
+  };
+  const Expected expected[] = {
+      {"first.hsx", true, 1}, {"missing one.hsx", false, 0}, {"third.hsx", true, 3}, {"refused.hsx", false, 0}};
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    ASSERT_NE(found.files[i], nullptr) << i;
+    EXPECT_EQ(found.files[i]->name, expected[i].name) << i;
+    EXPECT_EQ(found.files[i]->read, expected[i].read) << i;
+    EXPECT_EQ(found.files[i]->value, expected[i].value) << i;
+  }
+  // What it hands over outlives the outcomes' data, which comparisons replace.
+  outcomes.clear();
+  first.reset();
+  third.reset();
+  EXPECT_EQ(found.files[0]->value, 1);
+  EXPECT_EQ(found.files[1]->name, "missing one.hsx");
+  EXPECT_TRUE(facts_of_files(outcomes, &Kept::facts).files.empty());
 }
 
 }  // namespace

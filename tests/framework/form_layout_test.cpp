@@ -70,7 +70,7 @@ TEST(FormLabels, EntriesLineUpInOneColumnWideEnoughForTheLongestLabel) {
   f.panel->show();
   QApplication::processEvents();
   std::vector<QWidget*> fields;
-  for (const char* key : {"short", "long", "model", "filepath", "own"}) fields.push_back(f.tool->_widgets.at(key));
+  for (const char* key : {"short", "long", "model", "filepath", "own"}) fields.push_back(f.tool->widgets().at(key));
   const int column = fields.front()->mapTo(f.panel.get(), QPoint(0, 0)).x();
   for (QWidget* field : fields) {
     EXPECT_EQ(field->mapTo(f.panel.get(), QPoint(0, 0)).x(), column) << field->metaObject()->className();
@@ -87,15 +87,15 @@ TEST(FormLabels, ColumnIsAtLeastTwentyFourCharacters) {
   ToolFixture<ShortLabelsTool> f;
   f.panel->show();
   QApplication::processEvents();
-  QLabel* label = label_of(f.tool->_widgets.at("a"));
+  QLabel* label = label_of(f.tool->widgets().at("a"));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->width(), ui::chars_width(label->font(), 24));
-  EXPECT_EQ(label_of(f.tool->_widgets.at("b"))->width(), label->width());
+  EXPECT_EQ(label_of(f.tool->widgets().at("b"))->width(), label->width());
 }
 
 TEST(FormDropdowns, ShowTheirLongestOptionWhole) {
   ToolFixture<MixedLabelsTool> f;
-  auto* combo = qobject_cast<QComboBox*>(f.tool->_widgets.at("model"));
+  auto* combo = qobject_cast<QComboBox*>(f.tool->widgets().at("model"));
   ASSERT_NE(combo, nullptr);
   f.panel->show();
   QApplication::processEvents();
@@ -118,7 +118,7 @@ TEST(FormReport, WideReportsScrollSidewaysAndKeepTheirLines) {
   ToolFixture<MixedLabelsTool> f;
   f.panel->resize(700, 700);
   f.panel->show();
-  auto* out = qobject_cast<QPlainTextEdit*>(f.tool->_widgets.at(BaseTool::OUTPUT_KEY));
+  auto* out = qobject_cast<QPlainTextEdit*>(f.tool->widgets().at(BaseTool::OUTPUT_KEY));
   ASSERT_NE(out, nullptr);
   std::string text;
   for (int i = 0; i < 6; ++i) text += (i ? "\n" : "") + std::string(300, static_cast<char>('a' + i));
@@ -140,9 +140,9 @@ TEST(FormReport, WideReportsScrollSidewaysAndKeepTheirLines) {
 // Every visible label of the panel ends inside the visible width.
 void expect_nothing_cut_off(AppShell& shell, const std::string& page) {
   QApplication::processEvents();
-  QWidget* viewport = shell._content_canvas->viewport();
-  EXPECT_EQ(shell._tool_frame->width(), viewport->width()) << page;
-  for (QLabel* l : shell._tool_frame->findChildren<QLabel*>()) {
+  QWidget* viewport = shell.content_area()->viewport();
+  EXPECT_EQ(shell.shown_panel()->width(), viewport->width()) << page;
+  for (QLabel* l : shell.shown_panel()->findChildren<QLabel*>()) {
     if (!l->isVisible()) continue;
     const int right = l->mapTo(viewport, QPoint(l->width(), 0)).x();
     EXPECT_LE(right, viewport->width()) << page << ": " << l->text().left(40).toStdString();
@@ -181,7 +181,7 @@ TEST(PageWidth, LongTextsWrapInsteadOfWideningThePage) {
   shell._show_about();
   QApplication::processEvents();
   QLabel* disclaimer = nullptr;
-  for (QLabel* l : shell._tool_frame->findChildren<QLabel*>()) {
+  for (QLabel* l : shell.shown_panel()->findChildren<QLabel*>()) {
     if (l->text().startsWith(QStringLiteral("These tools are informational"))) disclaimer = l;
   }
   ASSERT_NE(disclaimer, nullptr);
@@ -200,9 +200,9 @@ TEST(SidebarNote, WrapsWithinTheSidebar) {
   AppShell shell(registry, "/nonexistent");
   shell.show();
   QApplication::processEvents();
-  QLabel* note = shell._sidebar_inner->findChildren<QLabel*>().front();
-  EXPECT_LE(note->mapTo(shell._sidebar, QPoint(note->width(), 0)).x(),
-            shell._sidebar_canvas->viewport()->width());
+  QLabel* note = shell.sidebar_list()->findChildren<QLabel*>().front();
+  EXPECT_LE(note->mapTo(shell.sidebar(), QPoint(note->width(), 0)).x(),
+            shell.sidebar_area()->viewport()->width());
   EXPECT_GE(note->height(), note->heightForWidth(note->width()));
   EXPECT_TRUE(note->text().endsWith(QStringLiteral(" files to tools/")));
 }

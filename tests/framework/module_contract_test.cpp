@@ -53,8 +53,8 @@ TEST(ModuleContract, EveryToolBuildsItsFormRunsOnItsDefaultsAndNamesAKnownCatego
     std::unique_ptr<BaseTool> tool;
     ASSERT_NO_THROW(tool = cls->create(&panel, testing::theme()));
     ASSERT_TRUE(tool);
-    EXPECT_FALSE(tool->_vars.empty()) << "the form has no fields";
-    EXPECT_TRUE(tool->_widgets.count(BaseTool::OUTPUT_KEY)) << "the form has no report area";
+    EXPECT_FALSE(tool->vars().empty()) << "the form has no fields";
+    EXPECT_TRUE(tool->widgets().count(BaseTool::OUTPUT_KEY)) << "the form has no report area";
 
     testing::press_action(*tool);
     // Either a report, or refusals a user can act on (a file analyzer

@@ -1,6 +1,7 @@
 // The headless runner over fixture modules, run as a separate process.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -159,6 +160,54 @@ TEST(Runner, DialogsBecomeExitCodes) {
     const auto r = run(c.args);
     EXPECT_EQ(r.exit_code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+  }
+}
+
+// A file named in the tool's place opens in the tool a drop on the window
+// chooses: the same run as with that tool named and the file in its field.
+TEST(Runner, AFileInTheToolsPlaceRunsTheToolThatOpensIt) {
+  QTemporaryDir dir;
+  const std::string txt = dir.filePath("day one.txt").toStdString();
+  const std::string csv = dir.filePath("DAY.CSV").toStdString();
+  const std::string other = dir.filePath("b.txt").toStdString();
+  for (const auto& f : {txt, csv, other}) write_bytes(f, "x");
+  struct Case {
+    std::vector<std::string> by_file;
+    std::vector<std::string> by_name;
+  };
+  const Case cases[] = {
+      {{txt}, {"Form Demo", "filepath=" + txt}},
+      // Patterns ignore letter case; values follow the file as they follow a name.
+      {{csv, "depth=3", "unit=us survey feet"}, {"Form Demo", "filepath=" + csv, "depth=3", "unit=US Survey Feet"}},
+      {{txt, "depth=-1"}, {"Form Demo", "filepath=" + txt, "depth=-1"}},
+      // A tool of one file takes no second one.
+      {{txt, other}, {"Form Demo", "filepath=" + txt, other}},
+      {{txt, "filepath=" + other}, {"Form Demo", "filepath=" + txt, "filepath=" + other}},
+      {{"--help", txt}, {"--help", "Form Demo"}},
+  };
+  for (const auto& c : cases) {
+    const auto by_file = run(c.by_file);
+    const auto by_name = run(c.by_name);
+    EXPECT_EQ(by_file.exit_code, by_name.exit_code) << c.by_file.back() << "\n" << by_file.err;
+    EXPECT_EQ(by_file.out, by_name.out) << c.by_file.back();
+    EXPECT_EQ(by_file.err, by_name.err) << c.by_file.back();
+  }
+  const auto r = run({csv, "depth=3"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("  Depth :      3.000  Metres\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  File  : " + csv + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(run({"--screenshot", dir.filePath("shot.png").toStdString(), txt}).exit_code, 0);
+
+  // Neither a tool's name nor a regular file that a tool opens: an unknown tool, as before.
+  const std::string bin = dir.filePath("d.bin").toStdString();
+  write_bytes(bin, "x");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
+  const std::string missing = dir.filePath("missing.txt").toStdString();
+  for (const std::string& word : {bin, missing, dir.filePath("folder.txt").toStdString()}) {
+    const auto refused = run({word});
+    EXPECT_EQ(refused.exit_code, 64) << word;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("corvalen-run: no tool named '" + word + "' (see --list)\n", 0), 0u) << refused.err;
   }
 }
 

@@ -60,13 +60,13 @@ TEST_F(Shell, WindowFrame) {
   const QSize room(area.width() - 16, area.height() - 40);
   EXPECT_EQ(shell->size(), QSize(std::min(1100, room.width()), std::min(700, room.height())));
   EXPECT_EQ(shell->minimumSize(), QSize(std::min(900, room.width()), std::min(500, room.height())));
-  EXPECT_EQ(shell->_sidebar->width(), 266);
+  EXPECT_EQ(shell->sidebar()->width(), 266);
   EXPECT_FALSE(shell->windowIcon().isNull());
-  EXPECT_EQ(shell->_sidebar_title->text().toStdString(), "\U0001F3E0  Corvalen Tools");
+  EXPECT_EQ(shell->sidebar_title()->text().toStdString(), "\U0001F3E0  Corvalen Tools");
 }
 
 TEST_F(Shell, SidebarListsCategoriesToolsAndAbout) {
-  EXPECT_EQ(labels_in(shell->_sidebar_inner),
+  EXPECT_EQ(labels_in(shell->sidebar_list()),
             (std::vector<std::string>{"DEMO TOOLS", "  Broken Build", "  Form Demo", "  No Build", "  No Run", "  About"}));
 }
 
@@ -76,24 +76,24 @@ TEST(ShellCategories, CaptionsAreUpperCasedInCategoryOrder) {
   registry.discover(FIXTURE_REGISTRY_TREE);
   AppShell shell(registry, CORVALEN_BUILD_DIR);
   std::vector<std::string> captions;
-  for (const auto& text : labels_in(shell._sidebar_inner)) {
+  for (const auto& text : labels_in(shell.sidebar_list())) {
     if (text.rfind("  ", 0) != 0) captions.push_back(text);
   }
   EXPECT_EQ(captions, (std::vector<std::string>{"FILE ANALYZERS", "FIXTURES", "MBES CALCULATORS"}));
-  EXPECT_EQ(shell._sidebar_btns.count("Twin"), 1u);  // rows are tracked by NAME
+  EXPECT_EQ(shell.sidebar_rows().count("Twin"), 1u);  // rows are tracked by NAME
 }
 
 TEST(ShellEmpty, ShowsTheNoteAndNoAboutRow) {
   testing::DialogRecorder recorder;
   PluginRegistry registry;
   AppShell shell(registry, "/nonexistent");
-  const auto texts = labels_in(shell._sidebar_inner);
+  const auto texts = labels_in(shell.sidebar_list());
   ASSERT_EQ(texts.size(), 1u);
   const std::string& note = texts[0];
   EXPECT_EQ(note.rfind("No tools found.\nAdd ", 0), 0u) << note;
   EXPECT_EQ(note.substr(note.size() - 16), " files to tools/");
   EXPECT_TRUE(shell.windowIcon().isNull());  // a missing icon is skipped silently
-  EXPECT_TRUE(contains(labels_in(shell._tool_frame), "0 tools loaded across 0 categories:"));
+  EXPECT_TRUE(contains(labels_in(shell.shown_panel()), "0 tools loaded across 0 categories:"));
 }
 
 TEST(ShellWelcome, SummaryLineCountsToolsAndCategories) {
@@ -101,13 +101,13 @@ TEST(ShellWelcome, SummaryLineCountsToolsAndCategories) {
   PluginRegistry registry;
   registry.register_module(OneToolModule{});
   AppShell shell(registry, CORVALEN_BUILD_DIR);
-  const auto texts = labels_in(shell._tool_frame);
+  const auto texts = labels_in(shell.shown_panel());
   EXPECT_TRUE(contains(texts, "1 tool loaded across 1 category:"));
   EXPECT_TRUE(contains(texts, "  \u2022 Only Tool"));
 }
 
 TEST_F(Shell, WelcomePageListsEveryTool) {
-  const auto texts = labels_in(shell->_tool_frame);
+  const auto texts = labels_in(shell->shown_panel());
   EXPECT_TRUE(contains(texts, "Welcome to Corvalen Tools"));
   EXPECT_TRUE(contains(texts, "Version 0.23 (Beta)"));
   EXPECT_TRUE(contains(texts, "Select a tool from the sidebar to get started."));
@@ -121,14 +121,14 @@ TEST_F(Shell, WelcomePageListsEveryTool) {
 TEST_F(Shell, OpeningAToolSelectsItsRow) {
   ASSERT_TRUE(shell->open_tool_row("Form Demo"));
   EXPECT_EQ(shell->_get_active_name(), "Form Demo");
-  const auto& [strip, label] = shell->_sidebar_btns.at("Form Demo");
+  const auto& [strip, label] = shell->sidebar_rows().at("Form Demo");
   EXPECT_EQ(strip_color(strip), QColor("#1a6fa8"));
   EXPECT_NE(label->styleSheet().indexOf("#ffffff"), -1);
-  EXPECT_EQ(strip_color(shell->_sidebar_btns.at("No Run").first), QColor("#1e2533"));
-  EXPECT_TRUE(contains(labels_in(shell->_tool_frame), "Form Demo"));
+  EXPECT_EQ(strip_color(shell->sidebar_rows().at("No Run").first), QColor("#1e2533"));
+  EXPECT_TRUE(contains(labels_in(shell->shown_panel()), "Form Demo"));
 
   shell->click_title();  // the welcome page keeps the selection and the active tool
-  EXPECT_TRUE(contains(labels_in(shell->_tool_frame), "Welcome to Corvalen Tools"));
+  EXPECT_TRUE(contains(labels_in(shell->shown_panel()), "Welcome to Corvalen Tools"));
   EXPECT_EQ(strip_color(strip), QColor("#1a6fa8"));
   EXPECT_EQ(shell->_get_active_name(), "Form Demo");
 
@@ -143,27 +143,27 @@ TEST_F(Shell, AFailingToolShowsItsHeaderAndTheError) {
   shell->open_tool_row("Form Demo");
   shell->open_tool_row("Broken Build");
   set_log_sink({});
-  const auto texts = labels_in(shell->_tool_frame);
+  const auto texts = labels_in(shell->shown_panel());
   EXPECT_EQ(texts.front(), "Broken Build");
   EXPECT_EQ(texts.back(), "Error loading tool:\nform exploded");
   EXPECT_EQ(shell->_get_active_name(), "Form Demo");
-  EXPECT_EQ(strip_color(shell->_sidebar_btns.at("Broken Build").first), QColor("#1a6fa8"));
+  EXPECT_EQ(strip_color(shell->sidebar_rows().at("Broken Build").first), QColor("#1a6fa8"));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0],
             "ERROR  shell.app_shell: Failed to open Broken Build: form exploded\nstd::runtime_error: form exploded");
   // Another tool still opens.
   shell->open_tool_row("Form Demo");
-  EXPECT_EQ(labels_in(shell->_tool_frame).front(), "Form Demo");
+  EXPECT_EQ(labels_in(shell->shown_panel()).front(), "Form Demo");
 }
 
 TEST_F(Shell, AboutPageAndItsLinks) {
   shell->_show_about();
-  const auto texts = labels_in(shell->_tool_frame);
+  const auto texts = labels_in(shell->shown_panel());
   EXPECT_TRUE(contains(texts, "About Corvalen Tools"));
   const std::string link_text = std::string("Bugs, comments or requests? Email: ") + MakerSettings::feedback_email();
   EXPECT_TRUE(contains(texts, link_text));
   QLabel* link = nullptr;
-  for (auto* l : shell->_tool_frame->findChildren<QLabel*>()) {
+  for (auto* l : shell->shown_panel()->findChildren<QLabel*>()) {
     if (l->text().toStdString() == link_text) link = l;
   }
   ASSERT_NE(link, nullptr);
@@ -197,15 +197,15 @@ TEST_F(Shell, WheelAnywhereScrollsThePageOnceAndOpeningScrollsToTop) {
   shell->open_tool_row("Form Demo");
   auto* tall = new QWidget;
   tall->setFixedHeight(2000);  // make the page longer than the window
-  ui::pack(shell->_tool_frame, tall, {0, 0, 0});
+  ui::pack(shell->shown_panel(), tall, {0, 0, 0});
   QApplication::processEvents();
-  QScrollBar* bar = shell->_content_canvas->verticalScrollBar();
+  QScrollBar* bar = shell->content_area()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
-  const int step = shell->_content_canvas->viewport()->height() / 10;
-  QLabel* some_label = shell->_tool_frame->findChildren<QLabel*>().front();
+  const int step = shell->content_area()->viewport()->height() / 10;
+  QLabel* some_label = shell->shown_panel()->findChildren<QLabel*>().front();
   wheel(some_label, -120, 1);  // one notch toward the user: one unit down
   EXPECT_EQ(bar->value(), step);
-  wheel(shell->_sidebar_title, -240, 2);  // over the sidebar only the sidebar scrolls
+  wheel(shell->sidebar_title(), -240, 2);  // over the sidebar only the sidebar scrolls
   EXPECT_EQ(bar->value(), step);
   wheel(some_label, 60, 3);  // less than a notch up does not scroll
   EXPECT_EQ(bar->value(), step);
@@ -216,7 +216,7 @@ TEST_F(Shell, WheelAnywhereScrollsThePageOnceAndOpeningScrollsToTop) {
 TEST_F(Shell, AboutRowHoversAndToolRowsShowTooltips) {
   shell->show();
   QWidget* about_strip = nullptr;
-  for (auto* l : shell->_sidebar_inner->findChildren<QLabel*>()) {
+  for (auto* l : shell->sidebar_list()->findChildren<QLabel*>()) {
     if (l->text() == "  About") about_strip = l->parentWidget();
   }
   ASSERT_NE(about_strip, nullptr);
@@ -227,7 +227,7 @@ TEST_F(Shell, AboutRowHoversAndToolRowsShowTooltips) {
   QApplication::sendEvent(about_strip, &leave);
   EXPECT_EQ(strip_color(about_strip), QColor("#1e2533"));
 
-  QLabel* row_label = shell->_sidebar_btns.at("Form Demo").second;
+  QLabel* row_label = shell->sidebar_rows().at("Form Demo").second;
   QApplication::sendEvent(row_label, &enter);
   bool tooltip_shown = false;
   for (QWidget* w : QApplication::topLevelWidgets()) {

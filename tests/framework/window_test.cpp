@@ -80,9 +80,9 @@ class Window : public ::testing::Test {
     EXPECT_NE(shell->shown_tool(), nullptr);
     return *shell->shown_tool();
   }
-  QScrollBar* page() const { return shell->_content_canvas->verticalScrollBar(); }
+  QScrollBar* page() const { return shell->content_area()->verticalScrollBar(); }
   QPushButton* button(BaseTool& tool, const QString& text) const {
-    for (auto* b : tool.frame->findChildren<QPushButton*>()) {
+    for (auto* b : tool.panel()->findChildren<QPushButton*>()) {
       if (b->text() == text) return b;
     }
     return nullptr;
@@ -102,11 +102,11 @@ TEST_F(Window, ASwitchKeepsFormReportAndScrollPosition) {
   const std::string report = beam.result_text();
   ASSERT_NE(report.find("BEAM FOOTPRINT"), std::string::npos) << report;
   std::string key;
-  for (const auto& [k, w] : beam._widgets) {
+  for (const auto& [k, w] : beam.widgets()) {
     if (qobject_cast<QLineEdit*>(w) != nullptr) key = k;
   }
   ASSERT_FALSE(key.empty());
-  beam._vars.at(key)->set("123.5");
+  beam.vars().at(key)->set("123.5");
   QApplication::processEvents();
   ASSERT_GT(page()->maximum(), 0);
   page()->setValue(page()->maximum() / 2);
@@ -125,9 +125,9 @@ TEST_F(Window, ASwitchKeepsFormReportAndScrollPosition) {
   EXPECT_EQ(again.result_text(), report);
   EXPECT_EQ(page()->value(), scrolled);
   // The panel shows that tool's own widgets only.
-  EXPECT_EQ(shell->_tool_frame, beam.frame);
-  EXPECT_TRUE(beam.frame->isVisible());
-  EXPECT_FALSE(swath.frame->isVisible());
+  EXPECT_EQ(shell->shown_panel(), beam.panel());
+  EXPECT_TRUE(beam.panel()->isVisible());
+  EXPECT_FALSE(swath.panel()->isVisible());
   // Clicking the open tool's row again changes nothing.
   EXPECT_EQ(&open("Beam Footprint Size"), &beam);
   EXPECT_EQ(page()->value(), scrolled);
@@ -136,11 +136,11 @@ TEST_F(Window, ASwitchKeepsFormReportAndScrollPosition) {
 
 TEST_F(Window, ARunGoesOnAcrossASwitchWithItsControlsLockedAndTheRowMarked) {
   BaseTool& slow = open("Slow Probe");
-  slow._vars.at("filepath")->set("/data/in.txt");
+  slow.vars().at("filepath")->set("/data/in.txt");
   slow.set_result("earlier report");
   slow.action_buttons().front()->click();
   ASSERT_TRUE(slow.busy());
-  QLabel* row = shell->_sidebar_btns.at("Slow Probe").second;
+  QLabel* row = shell->sidebar_rows().at("Slow Probe").second;
   const auto mark_text = [&] {
     QString text;
     for (auto* l : row->parentWidget()->findChildren<QLabel*>()) {
@@ -151,7 +151,7 @@ TEST_F(Window, ARunGoesOnAcrossASwitchWithItsControlsLockedAndTheRowMarked) {
   EXPECT_EQ(mark_text(), "\u25CF");
 
   // Everything that changes or reads the run's inputs and outputs waits.
-  auto* field = qobject_cast<QLineEdit*>(slow._widgets.at("filepath"));
+  auto* field = qobject_cast<QLineEdit*>(slow.widgets().at("filepath"));
   EXPECT_FALSE(field->isEnabled());
   EXPECT_FALSE(button(slow, QString::fromUtf8("Browse\u2026"))->isEnabled());
   EXPECT_FALSE(button(slow, QString::fromUtf8("Save report\u2026"))->isEnabled());
@@ -251,13 +251,13 @@ TEST_F(Window, TheKeyboardAloneReachesEveryToolHomeAndAbout) {
     }
     EXPECT_EQ(QApplication::focusWidget(), stops[i]);  // the keyboard stays in the list
     // Reaching a row scrolls the list up or down, never sideways.
-    EXPECT_EQ(shell->_sidebar_canvas->horizontalScrollBar()->value(), 0) << focused_text();
+    EXPECT_EQ(shell->sidebar_area()->horizontalScrollBar()->value(), 0) << focused_text();
   }
   // The last stop is About.
   EXPECT_EQ(shell->shown_tool(), nullptr);
-  EXPECT_TRUE(testing::label_texts(*shell->_tool_frame).size() > 0);
+  EXPECT_TRUE(testing::label_texts(*shell->shown_panel()).size() > 0);
   bool about = false;
-  for (const auto& t : testing::label_texts(*shell->_tool_frame)) about = about || t == "About Corvalen Tools";
+  for (const auto& t : testing::label_texts(*shell->shown_panel())) about = about || t == "About Corvalen Tools";
   EXPECT_TRUE(about);
   EXPECT_EQ(opened.size(), registry.all_tools().size());
 
@@ -265,7 +265,7 @@ TEST_F(Window, TheKeyboardAloneReachesEveryToolHomeAndAbout) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   bool welcome = false;
-  for (const auto& t : testing::label_texts(*shell->_tool_frame)) welcome = welcome || t == "Welcome to Corvalen Tools";
+  for (const auto& t : testing::label_texts(*shell->shown_panel())) welcome = welcome || t == "Welcome to Corvalen Tools";
   EXPECT_TRUE(welcome);
 
   // Tab leaves the sidebar for the page, Shift+Tab comes back to the same stop.
@@ -275,7 +275,7 @@ TEST_F(Window, TheKeyboardAloneReachesEveryToolHomeAndAbout) {
   ASSERT_NE(first, nullptr);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_NE(QApplication::focusWidget(), nullptr);
-  EXPECT_TRUE(first->frame->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(first->panel()->isAncestorOf(QApplication::focusWidget()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), stops[1]);
 }
@@ -301,7 +301,7 @@ TEST_F(Window, CtrlNumberAndCtrlPageKeysMoveBetweenTools) {
 
 TEST_F(Window, EnterRunsTheToolFromARadioButtonAndPressesAFocusedButton) {
   BaseTool& tool = open("Seconds & Time Converter");
-  auto radios = tool.frame->findChildren<QRadioButton*>();
+  auto radios = tool.panel()->findChildren<QRadioButton*>();
   ASSERT_FALSE(radios.empty());
   EXPECT_EQ(tool.result_text(), "");
   radios.back()->setFocus();
@@ -312,7 +312,7 @@ TEST_F(Window, EnterRunsTheToolFromARadioButtonAndPressesAFocusedButton) {
 
   // On a drop-down too.
   BaseTool& survey = open("MBES Survey Time");
-  auto* combo = survey.frame->findChild<QComboBox*>();
+  auto* combo = survey.panel()->findChild<QComboBox*>();
   ASSERT_NE(combo, nullptr);
   combo->setFocus();
   QTest::keyClick(combo, Qt::Key_Enter);
@@ -343,9 +343,9 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
   hsx.wait_idle();
   QApplication::processEvents();
   ASSERT_GT(page()->maximum(), 0);
-  const int step = shell->_content_canvas->viewport()->height() / 10;
+  const int step = shell->content_area()->viewport()->height() / 10;
 
-  auto* tabs = hsx.frame->findChild<QTabBar*>();
+  auto* tabs = hsx.panel()->findChild<QTabBar*>();
   ASSERT_NE(tabs, nullptr);
   wheel(tabs, -120);
   EXPECT_EQ(tabs->currentIndex(), 0);  // no tab switch
@@ -355,7 +355,7 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
 
   tabs->setCurrentIndex(1);
   QApplication::processEvents();
-  auto* track = hsx.frame->findChild<PlanView*>();
+  auto* track = hsx.panel()->findChild<PlanView*>();
   ASSERT_NE(track, nullptr);
   const double zoom = track->view().zoom;
   wheel(track, -120);
@@ -366,7 +366,7 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
   EXPECT_GT(track->view().zoom, zoom);
 
   // Over the report area, the page scrolls and the report stays.
-  auto* out = qobject_cast<QPlainTextEdit*>(hsx._widgets.at(BaseTool::OUTPUT_KEY));
+  auto* out = qobject_cast<QPlainTextEdit*>(hsx.widgets().at(BaseTool::OUTPUT_KEY));
   wheel(out->viewport(), -120);
   EXPECT_EQ(page()->value(), 2 * step);
   EXPECT_EQ(out->verticalScrollBar()->value(), 0);
@@ -376,7 +376,7 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
   BaseTool& xyz = *shell->shown_tool();
   xyz.wait_idle();
   QApplication::processEvents();
-  auto* map = xyz.frame->findChild<PlanView*>();
+  auto* map = xyz.panel()->findChild<PlanView*>();
   ASSERT_NE(map, nullptr);
   page()->setValue(0);
   const double map_zoom = map->view().zoom;
@@ -389,11 +389,11 @@ TEST_F(Window, AWheelNotchOverTabsTrackOrMapDoesOneThing) {
   EXPECT_GT(map->view().zoom, map_zoom);
 
   // Over the sidebar only the sidebar scrolls.
-  QScrollBar* list = shell->_sidebar_canvas->verticalScrollBar();
-  shell->_sidebar_inner->resize(shell->_sidebar_inner->width(), 3000);  // a list longer than the window
+  QScrollBar* list = shell->sidebar_area()->verticalScrollBar();
+  shell->sidebar_list()->resize(shell->sidebar_list()->width(), 3000);  // a list longer than the window
   QApplication::processEvents();
   ASSERT_GT(list->maximum(), 0);
-  wheel(shell->_sidebar_btns.begin()->second.second, -120);
+  wheel(shell->sidebar_rows().begin()->second.second, -120);
   EXPECT_GT(list->value(), 0);
   EXPECT_EQ(page()->value(), at);
 }
@@ -425,12 +425,12 @@ TEST_F(Window, TheSummaryTableChoosesTheFileWhosePicturesShow) {
   EXPECT_EQ(seconds.size() - seconds.indexOf('.'), 3) << seconds.toStdString();
 
   const std::string report = hsx.result_text();
-  auto view = [&] { return hsx.frame->findChild<LeverArmView*>(); };
+  auto view = [&] { return hsx.panel()->findChild<LeverArmView*>(); };
   ASSERT_NE(view(), nullptr);
   EXPECT_NE(view()->scene().title.find("real_header.hsx"), std::string::npos);
   EXPECT_EQ(hsx.selected_path(), a);
   // One plan view holds every file's track.
-  auto* track = hsx.frame->findChild<PlanView*>();
+  auto* track = hsx.panel()->findChild<PlanView*>();
   ASSERT_NE(track, nullptr);
   EXPECT_EQ(track->content().title(), "Survey Track \u2014 2 files");
   table->selectRow(2);

@@ -37,8 +37,8 @@ RecordingDesktop::Dialog DialogRecorder::only() const {
 
 void set_values(BaseTool& tool, const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [key, value] : values) {
-    auto it = tool._vars.find(key);
-    ASSERT_NE(it, tool._vars.end()) << "no form field " << key;
+    auto it = tool.vars().find(key);
+    ASSERT_NE(it, tool.vars().end()) << "no form field " << key;
     ASSERT_TRUE(it->second->set_from_text(value)) << key << " refuses " << value;
   }
 }
@@ -92,7 +92,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << entered(c.values);
 
 void expect_form_fields(const BaseTool& tool, const FormValues& expected) {
   for (const auto& [key, value] : expected) EXPECT_EQ(tool.get(key), value) << key;
-  EXPECT_EQ(tool._vars.size(), expected.size());
+  EXPECT_EQ(tool.vars().size(), expected.size());
 }
 
 void expect_labels_shown(const QWidget& panel, const std::vector<std::string>& texts) {

@@ -109,7 +109,7 @@ void HitsPerGridCellTool::run() {
   // the figure it shows (rounded to 0.1 of the range unit).
   const double side = depth_m * tan_half;
   const double range_computed = std::sqrt(depth_m * depth_m + side * side);
-  _vars.at("range_display")->set(fixed(from_metres(range_computed, range_unit), 1));
+  vars().at("range_display")->set(fixed(from_metres(range_computed, range_unit), 1));
   const double range_shown = get_float("range_display");
   const double range_m = to_metres(range_shown, range_unit);
 
@@ -134,7 +134,7 @@ void HitsPerGridCellTool::run() {
 
   // Two-way travel over the range lengthened by 5 % at 1500 m/s, plus 4 ms.
   const double ping_computed = 1.0 / (2.0 * (range_m * 1.05) / 1500.0 + 0.004) + 0.0003;
-  _vars.at("ping_rate_display")->set(fixed(ping_computed, 2));
+  vars().at("ping_rate_display")->set(fixed(ping_computed, 2));
   const double ping_rate = get_float("ping_rate_display");
 
   const double swath_width_m = 2.0 * depth_m * tan_half;

@@ -262,6 +262,13 @@ std::optional<std::string> AsciiXYZTool::write_grid_file(const std::string& path
   return gis::write_grid(path, raster_of(*shown_map_, crs, get_bool("count_band")), *format);
 }
 
+std::optional<std::string> AsciiXYZTool::write_run_file(const std::string& kind, const std::string& path,
+                                                        JobControl& /*job*/) {
+  if (kind != "grid") return std::nullopt;
+  if (auto problem = write_grid_file(path)) throw ValueError(*problem);
+  return std::string();
+}
+
 void AsciiXYZTool::export_grid() {
   if (!shown_map_ || busy()) return;
   const std::string folder = last_output_folder();

@@ -281,7 +281,11 @@ class AsciiXYZTool : public FileAnalyzerTool {
   // shows it (zoom and centre) when `shown`.
   std::vector<Picture> pictures(const FileOutcome& outcome, bool shown) const override;
   void form_built() override;
-  std::optional<std::string> write_grid_file(const std::string& path) override;
+  // Writes the grid of the map shown to path (.tif or .asc); the reason
+  // when it cannot.
+  std::optional<std::string> write_grid_file(const std::string& path);
+  // --grid: write_grid_file, its reason refused as a ValueError.
+  std::optional<std::string> write_run_file(const std::string& kind, const std::string& path, JobControl& job) override;
   // "Export grid…": the map shown as GeoTIFF or ESRI ASCII grid.
   void export_grid();
   // The picture shown: one file's map, or every file's map of a several-file run.

@@ -419,19 +419,8 @@ FileAnalyzerTool::Comparison HSXAnalyzerTool::prepare_comparison() {
 }
 
 std::vector<std::string> compare_hsx_outcomes(std::vector<FileOutcome>& outcomes, double gap_threshold) {
-  std::vector<hsx::FileFacts> unread(outcomes.size());
-  std::vector<const hsx::FileFacts*> facts;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const auto a = std::static_pointer_cast<const HsxAnalysis>(outcomes[i].data);
-    if (a && a->facts) {
-      facts.push_back(a->facts.get());
-      continue;
-    }
-    unread[i].name = base_name(outcomes[i].path);
-    unread[i].read = false;
-    facts.push_back(&unread[i]);
-  }
-  hsx::Consistency c = hsx::compare_files(facts, gap_threshold);
+  const auto facts = facts_of_files(outcomes, &HsxAnalysis::facts);
+  hsx::Consistency c = hsx::compare_files(facts.files, gap_threshold);
   // Each lever arm's position in most files (the first such file's on a tie).
   using Position = std::array<double, 3>;
   std::map<std::string, std::vector<std::pair<Position, std::size_t>>> positions;

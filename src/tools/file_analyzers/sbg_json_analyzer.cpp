@@ -139,18 +139,7 @@ FileAnalyzerTool::Analysis SBGJsonAnalyzerTool::prepare(const std::vector<std::s
 FileAnalyzerTool::Comparison SBGJsonAnalyzerTool::prepare_comparison() { return compare_sbg_outcomes; }
 
 std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes) {
-  std::vector<Settings> unread(outcomes.size());
-  std::vector<const Settings*> files;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const auto drawn = std::static_pointer_cast<const Drawn>(outcomes[i].data);
-    if (drawn && drawn->settings) {
-      files.push_back(drawn->settings.get());
-      continue;
-    }
-    unread[i].name = base_name(outcomes[i].path);
-    unread[i].read = false;
-    files.push_back(&unread[i]);
-  }
+  const auto files = facts_of_files(outcomes, &Drawn::settings);
   // The lever-arm views of later files show where the first file has what moved.
   const PointMap* first = nullptr;
   for (auto& o : outcomes) {
@@ -174,7 +163,7 @@ std::vector<std::string> compare_sbg_outcomes(std::vector<FileOutcome>& outcomes
     copy->references = std::move(references);
     o.data = std::move(copy);
   }
-  return changes_between(files);
+  return changes_between(files.files);
 }
 
 void SBGJsonAnalyzerTool::show(const FileOutcome& outcome, bool alone) {

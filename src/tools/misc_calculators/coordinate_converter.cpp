@@ -195,7 +195,7 @@ void CoordinateConverterTool::build_ui() {
 
   add_output_area(18);
 
-  _vars.at("input_fmt")->subscribe([this] { _on_fmt_change(); });
+  vars().at("input_fmt")->subscribe([this] { _on_fmt_change(); });
   _on_fmt_change();
 }
 

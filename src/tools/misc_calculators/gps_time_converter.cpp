@@ -249,7 +249,7 @@ void GPSTimeConverterTool::build_ui() {
 
   add_output_area(20);
 
-  _vars.at("input_type")->subscribe([this] { _on_input_type_change(); });
+  vars().at("input_type")->subscribe([this] { _on_input_type_change(); });
   _on_input_type_change();
 }
 

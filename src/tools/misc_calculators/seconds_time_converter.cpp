@@ -181,7 +181,7 @@ void SecondsTimeTool::build_ui() {
 
   add_output_area(16);
 
-  _vars.at("direction")->subscribe([this] { _on_direction_change(); });
+  vars().at("direction")->subscribe([this] { _on_direction_change(); });
   _on_direction_change();
 }
 
