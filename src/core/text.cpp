@@ -226,12 +226,24 @@ std::string join_lines(const std::vector<std::string>& lines) {
 // ---------------------------------------------------------------------------
 
 LineReader::LineReader(const std::string& path, std::size_t block_size, std::size_t max_line)
-    : source_(std::make_unique<TextSource>(path)), max_line_(std::max<std::size_t>(max_line, 1)) {
-  // A small file gets a small buffer (it grows for longer lines as usual);
-  // a size of 0 says nothing (files of /proc have content all the same).
+    : LineReader(path, Range{}, block_size, max_line) {}
+
+LineReader::LineReader(const std::string& path, Range range, std::size_t block_size, std::size_t max_line)
+    : source_(std::make_unique<TextSource>(path, range.begin, range.end)), max_line_(std::max<std::size_t>(max_line, 1)) {
+  const std::uint64_t begin = range.begin;
+  const std::uint64_t end = range.end;
+  // A small file or range gets a small buffer (it grows for longer lines as
+  // usual): its characters take at most three times its bytes (a
+  // Windows-1252 byte becomes up to three). A size of 0 says nothing (files
+  // of /proc have content all the same).
   std::size_t size = std::max<std::size_t>(block_size, 64);
-  if (const auto bytes = file_size(path); bytes && *bytes > 0 && *bytes + 1 < size) size = std::max<std::size_t>(*bytes + 1, 64);
-  buf_.resize(size);
+  if (const auto bytes = file_size(path); bytes && *bytes > 0) {
+    const std::uint64_t last = std::min(end, *bytes);
+    const std::uint64_t chars = last > begin ? 3 * (last - begin) + 8 : 8;
+    if (chars < size) size = std::max<std::size_t>(static_cast<std::size_t>(chars), 64);
+  }
+  block_ = size;
+  buf_.resize(size + kRunSlack);
 }
 
 LineReader::~LineReader() = default;
@@ -322,6 +334,57 @@ bool LineReader::skip_overlong(std::string_view& line) {
   overlong_ = true;
   ++lines_;
   note_nul(begin_);
+  return true;
+}
+
+bool LineReader::next_run(std::string_view& run) {
+  if (!source_->ok() || !error_.empty() || overlong_) return false;
+  if (begin_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    base_ += begin_;
+    begin_ = 0;
+  }
+  while (true) {
+    if (!eof_) {
+      job_step(job_, source_->bytes_read());
+      if (buf_.size() < end_ + block_ + kRunSlack) buf_.resize(end_ + block_ + kRunSlack);
+      const std::size_t got = source_->read(buf_.data() + end_, block_);
+      if (got == 0) {
+        if (!source_->ok()) {
+          error_ = source_->error();
+          return false;
+        }
+        eof_ = true;
+      }
+      end_ += got;
+    }
+    if (end_ == 0) return false;
+    if (eof_) {
+      // Room for an LF and a byte after the run that is no LF.
+      if (buf_.size() < end_ + kRunSlack) buf_.resize(end_ + kRunSlack);
+      if (buf_[end_ - 1] != '\n' && buf_[end_ - 1] != '\r') buf_[end_++] = '\n';
+      buf_[end_] = '\0';
+      return hand_out_run(end_, run);
+    }
+    // After the last LF, or else after the last CR whose next byte is known.
+    std::size_t cut = end_;
+    while (cut > 0 && buf_[cut - 1] != '\n') --cut;
+    if (cut == 0) {
+      cut = end_ - 1;
+      while (cut > 0 && buf_[cut - 1] != '\r') --cut;
+    }
+    if (cut > 0) return hand_out_run(cut, run);
+    if (end_ > max_line_ + 1) {
+      overlong_ = true;
+      return false;
+    }
+  }
+}
+
+bool LineReader::hand_out_run(std::size_t cut, std::string_view& run) {
+  run = std::string_view(buf_.data(), cut);
+  begin_ = cut;
   return true;
 }
 

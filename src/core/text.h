@@ -71,9 +71,21 @@ class CORVALEN_API LineReader {
  public:
   static constexpr std::size_t kMaxLine = std::size_t{16} << 20;  // 16 MiB
 
+  // Bytes after a run (next_run) that may be read: word-wide reads of a
+  // number near the run's end stay inside the buffer.
+  static constexpr std::size_t kRunSlack = 16;
+
   // Opens the file; check ok() / error() before reading.
   explicit LineReader(const std::string& path, std::size_t block_size = CORVALEN_LINE_BLOCK_SIZE,
                       std::size_t max_line = kMaxLine);
+  // Reads only the file's bytes from begin to end (parts of a file read at
+  // once by several workers, each cut at a line start).
+  struct Range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = TextSource::kToEnd;
+  };
+  LineReader(const std::string& path, Range range, std::size_t block_size = CORVALEN_LINE_BLOCK_SIZE,
+             std::size_t max_line = kMaxLine);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -90,7 +102,21 @@ class CORVALEN_API LineReader {
   // or after a read failure.
   bool next(std::string_view& line);
 
-  // True when the line last returned was longer than max_line (it came back empty).
+  // The lines in runs instead, for readers that split lines themselves: a
+  // run of whole lines (each ending in LF, CR LF or CR; a last line without
+  // one gets an LF), followed by at least kRunSlack readable bytes, valid
+  // until the next call. False at the end, on a read failure (error()) or
+  // when a line longer than max_line fills the buffer without its end
+  // (overlong()), where the reading stops: the buffer never holds more than
+  // max_line and a block. A longer line may still come whole within a run
+  // (one block holds it): the caller measures the lines it splits. A reader
+  // gives lines or runs, not both.
+  bool next_run(std::string_view& run);
+  // Characters handed out in runs so far.
+  std::uint64_t run_offset() const { return base_ + begin_; }
+
+  // True when the line last returned was longer than max_line (it came back
+  // empty); after next_run, when a line too long stopped the reading.
   bool overlong() const { return overlong_; }
 
   // Lines returned so far.
@@ -114,9 +140,12 @@ class CORVALEN_API LineReader {
 
   void note_nul(std::size_t line_end);
 
+  bool hand_out_run(std::size_t cut, std::string_view& run);
+
   std::unique_ptr<TextSource> source_;
   std::string error_;
   std::vector<char> buf_;
+  std::size_t block_;  // read at a time by next_run
   std::size_t max_line_;
   std::uint64_t base_ = 0;     // output offset of buf_[0]
   std::uint64_t nul_line_ = 0;

@@ -105,6 +105,55 @@ TEST(LineReader, SkipsLinesLongerThanItsLimitWithoutHoldingThem) {
   }
 }
 
+// The runs of a byte range as next_run gives them, joined; checks that each
+// run ends at a line end and never parts a CR LF pair.
+struct Runs {
+  std::string text;
+  bool overlong = false;
+};
+Runs read_runs(const std::string& bytes, LineReader::Range range, std::size_t block, std::size_t max_line) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/f.txt";
+  std::ofstream(path, std::ios::binary) << bytes;
+  LineReader reader(path, range, block, max_line);
+  Runs out;
+  std::string_view run;
+  while (reader.next_run(run)) {
+    EXPECT_FALSE(run.empty());
+    EXPECT_TRUE(run.back() == '\n' || run.back() == '\r');
+    if (!out.text.empty() && out.text.back() == '\r') EXPECT_NE(run.front(), '\n');
+    EXPECT_EQ(reader.run_offset(), out.text.size() + run.size());
+    out.text += run;
+  }
+  EXPECT_TRUE(reader.error().empty());
+  out.overlong = reader.overlong();
+  return out;
+}
+
+TEST(LineReader, RunsOfWholeLinesOverARange) {
+  std::string many;
+  for (int i = 0; i < 500; ++i) {
+    many += std::string(static_cast<std::size_t>(i % 97 + 1), static_cast<char>('a' + i % 26));
+    many += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n";
+  }
+  const std::size_t half = many.find('\n', many.size() / 2) + 1;  // a line start
+  for (std::size_t block : {64u, 100u, 4096u}) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(read_runs(many, {}, block, 1024).text, many);
+    // Two ranges cut at a line start give the whole file between them.
+    EXPECT_EQ(read_runs(many, {0, half}, block, 1024).text + read_runs(many, {half, many.size()}, block, 1024).text,
+              many);
+    // A last line without its end gets an LF.
+    EXPECT_EQ(read_runs("a\r\nb", {}, block, 1024).text, "a\r\nb\n");
+    // A line over the limit that the buffer cannot hold stops the reading,
+    // saying so; one block may hold it whole, and then it comes in a run.
+    const Runs stopped = read_runs("a\n" + std::string(300, 'x') + "\nb\n", {}, block, 128);
+    EXPECT_EQ(stopped.overlong, block < 300);
+    EXPECT_EQ(stopped.text.find('x') == std::string::npos, block < 300);
+  }
+  EXPECT_EQ(read_runs("", {}, 64, 128).text, "");
+}
+
 TEST(LineReader, ReportsProgressAndStopsWhenAsked) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/f.txt";

@@ -1,7 +1,8 @@
 // The streaming pass over a point file.
 //
-// The characters come through a TextSource (any byte-order mark, UTF-16,
-// Windows-1252 bytes and NULs dealt with there). First the start of the file
+// The characters come through the core line reader in runs of whole lines
+// (any byte-order mark, UTF-16, Windows-1252 bytes and NULs dealt with in
+// its text source). First the start of the file
 // is read alone: the header lines (the last one may name the columns) and
 // up to 50 data lines that decide the delimiter (when asked to), the header
 // lines Auto-detect finds, a point count on line 1 and the fixed-point
@@ -36,7 +37,7 @@
 namespace corvalen::xyz {
 namespace {
 
-constexpr std::uint64_t kToEnd = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kToEnd = TextSource::kToEnd;
 constexpr std::size_t kSampleLines = 50;
 constexpr std::size_t kNameWidth = 32;  // longer column names are cut
 
@@ -47,108 +48,6 @@ bool seek_file(std::FILE* f, std::uint64_t offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
 }
-
-// Reads the characters of a byte range of a file (through TextSource: valid
-// UTF-8 whatever the file's encoding, NULs dropped) as runs of whole lines:
-// each run ends just after a line end (LF, CR LF or CR), and a last line
-// without one gets an LF. A line longer than kMaxLineBytes stops the
-// reading (overlong()), so the buffer never exceeds that plus one block.
-class RangeReader {
- public:
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  // Bytes after a run that may be read (never used): word-wide reads of a
-  // number near the run's end stay inside the buffer.
-  static constexpr std::size_t kSlack = 16;
-
-  RangeReader(const std::string& path, std::uint64_t begin, std::uint64_t end) : source_(path, begin, end) {
-    if (!source_.ok()) {
-      error_ = source_.error();
-      return;
-    }
-    // A small range gets a small buffer: filling a whole block costs more
-    // than reading it. Its characters take at most three times its bytes
-    // (a Windows-1252 byte becomes up to three). A size of 0 says nothing
-    // (files of /proc have content all the same).
-    if (const auto size = file_size(path); size && *size > 0) {
-      const std::uint64_t last = std::min(end, *size);
-      block_ = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, 3 * (last > begin ? last - begin : 0) + 8));
-    }
-    buf_.resize(block_ + kSlack);
-  }
-  RangeReader(const RangeReader&) = delete;
-  RangeReader& operator=(const RangeReader&) = delete;
-
-  const std::string& error() const { return error_; }
-  bool overlong() const { return overlong_; }
-  // Characters handed out so far.
-  std::uint64_t consumed() const { return consumed_; }
-  // File bytes read so far: the unit of progress.
-  std::uint64_t bytes_read() const { return source_.bytes_read(); }
-  const TextNotes& notes() const { return source_.notes(); }
-
-  // The next run of whole lines; false at the end of the range, on a read
-  // failure (error()) or at a line too long (overlong()).
-  bool next(std::string_view& run) {
-    if (!error_.empty() || overlong_) return false;
-    if (taken_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + taken_, held_ - taken_);
-      held_ -= taken_;
-      taken_ = 0;
-    }
-    while (true) {
-      if (!eof_) {
-        if (buf_.size() < held_ + block_ + kSlack) buf_.resize(held_ + block_ + kSlack);
-        const std::size_t got = source_.read(buf_.data() + held_, block_);
-        if (got == 0) {
-          if (!source_.error().empty()) {
-            error_ = source_.error();
-            return false;
-          }
-          eof_ = true;
-        }
-        held_ += got;
-      }
-      if (held_ == 0) return false;
-      if (eof_) {
-        // Room for an LF and a byte after the run that is no LF.
-        if (buf_.size() < held_ + kSlack) buf_.resize(held_ + kSlack);
-        if (buf_[held_ - 1] != '\n' && buf_[held_ - 1] != '\r') buf_[held_++] = '\n';
-        buf_[held_] = '\0';
-        return hand_out(held_, run);
-      }
-      // After the last LF, or else after the last CR whose next byte is known.
-      std::size_t cut = held_;
-      while (cut > 0 && buf_[cut - 1] != '\n') --cut;
-      if (cut == 0) {
-        cut = held_ - 1;
-        while (cut > 0 && buf_[cut - 1] != '\r') --cut;
-      }
-      if (cut > 0) return hand_out(cut, run);
-      if (held_ > kMaxLineBytes + 1) {
-        overlong_ = true;
-        return false;
-      }
-    }
-  }
-
- private:
-  bool hand_out(std::size_t cut, std::string_view& run) {
-    run = std::string_view(buf_.data(), cut);
-    taken_ = cut;
-    consumed_ += cut;
-    return true;
-  }
-
-  TextSource source_;
-  std::string error_;
-  std::size_t block_ = kBlock;
-  std::vector<char> buf_;
-  std::size_t held_ = 0;   // bytes in buf_
-  std::size_t taken_ = 0;  // bytes of buf_ handed out
-  std::uint64_t consumed_ = 0;
-  bool eof_ = false;
-  bool overlong_ = false;
-};
 
 // The digits at q (at most 8, read as one word): their count, and their
 // value in `value`. Reads 8 bytes from q whatever they hold.
@@ -322,7 +221,7 @@ struct Prelude : PointFileStart {
 
 std::optional<std::string> read_prelude(const std::string& path, const ScanOptions& options, Prelude& out,
                                         JobControl* job) {
-  RangeReader reader(path, 0, kToEnd);
+  LineReader reader(path, LineReader::Range{});
   std::vector<Candidate> candidates;
   for (const Separator s : options.auto_detect ? std::vector<Separator>{',', ';', '\t', std::nullopt}
                                                : std::vector<Separator>{options.sep}) {
@@ -340,7 +239,7 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
   std::uint64_t count_end = 0;
   std::uint64_t offset = 0;  // of the run
   std::string_view run;
-  while (!all_sampled() && reader.next(run)) {
+  while (!all_sampled() && reader.next_run(run)) {
     const char* p = run.data();
     const char* const end = p + run.size();
     while (p < end && !all_sampled()) {
@@ -404,7 +303,7 @@ std::optional<std::string> read_prelude(const std::string& path, const ScanOptio
   }
   if (reader.overlong()) return line_too_long(lines + 1);
   if (!reader.error().empty()) return reader.error();
-  out.nul_bytes_seen = reader.notes().nul_bytes;
+  out.nul_bytes_seen = reader.text_notes().nul_bytes;
 
   // The fitting delimiter that reads the most numbers on a line (at least
   // two), the earlier in the list on a tie: "500000,12;6200000,50;12,5"
@@ -801,7 +700,7 @@ std::uint64_t line_within(std::string_view run, std::size_t k) {
 void scan_part(const std::string& path, const Part& part, std::uint64_t skip, const ScanOptions& options,
                const Prelude& prelude, PartResult& out, JobControl* job, std::size_t index,
                std::atomic<std::size_t>& first_refused) {
-  RangeReader reader(path, part.begin, part.end);
+  LineReader reader(path, LineReader::Range{part.begin, part.end});
   if (!reader.error().empty()) {
     out.error = reader.error();
     return;
@@ -810,10 +709,10 @@ void scan_part(const std::string& path, const Part& part, std::uint64_t skip, co
   if (options.cell > 0.0) out.grid.set_base(options.cell);
   PartScanner scanner(options, prelude.sep, prelude.depth_scale, out);
   std::string_view run;
-  while (reader.next(run)) {
-    const std::uint64_t run_start = reader.consumed() - run.size();
+  while (reader.next_run(run)) {
+    const std::uint64_t run_start = reader.run_offset() - run.size();
     const std::uint64_t lines_before = out.lines;
-    const std::uint64_t first_nul = reader.notes().first_nul_at;
+    const std::uint64_t first_nul = reader.text_notes().first_nul_at;
     if (out.nul_line == 0 && first_nul != TextNotes::kNone && first_nul < run_start + run.size()) {
       out.nul_line = lines_before + line_within(run, static_cast<std::size_t>(first_nul - run_start)) + 1;
     }
@@ -833,10 +732,10 @@ void scan_part(const std::string& path, const Part& part, std::uint64_t skip, co
     out.problem_line = out.lines + 1;
   }
   if (out.problem == Problem::None) out.error = reader.error();
-  out.nul_bytes = reader.notes().nul_bytes;
+  out.nul_bytes = reader.text_notes().nul_bytes;
   // NULs after the last line end stand on the line after it.
   if (out.nul_bytes > 0 && out.nul_line == 0) out.nul_line = out.lines + 1;
-  out.windows1252 = reader.notes().windows1252_bytes > 0;
+  out.windows1252 = reader.text_notes().windows1252_bytes > 0;
   if (out.problem != Problem::None || !out.error.empty()) {
     std::size_t seen = first_refused.load();
     while (index < seen && !first_refused.compare_exchange_weak(seen, index)) {}
