@@ -72,12 +72,8 @@ std::string_view strip_sign(std::string_view s, bool& negative) {
 std::optional<double> parse_number_by_rule(std::string_view text, bool decimal_comma) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  std::string_view s = trim(text);
   bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
+  const std::string_view s = strip_sign(trim(text), negative);
   if (s.empty()) return std::nullopt;
   if (iequals(s, "inf") || iequals(s, "infinity")) return negative ? -kInf : kInf;
   if (iequals(s, "nan")) return negative ? -kNaN : kNaN;
